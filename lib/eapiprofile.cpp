@@ -1,0 +1,3 @@
+#include "lib/eapiprofile.h"
+
+void LoadBoardProfile() {}

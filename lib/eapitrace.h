@@ -1,0 +1,26 @@
+// The library's one diagnostic report. Every failed check, and every failed check or normal
+// end in the implementations, passes through EApiReport. By default it discards everything;
+// a tracing build or a test installs a hook.
+#pragma once
+
+#include <cstdint>
+
+// level: 'E' failure, 'L' normal end or information. message: the formatted text.
+using EApiTraceHook = void (*)(char level, const char* source, const char* operation, int line,
+                               uint32_t status, const char* message);
+
+// Installs a hook (nullptr: discard again). Returns the previous one.
+EApiTraceHook EApiSetTraceHook(EApiTraceHook hook);
+
+// format is printf-style; the Windows length modifier "I32" is accepted and means 32 bits.
+void EApiReport(char level, const char* source, const char* operation, int line, uint32_t status,
+                const char* format, ...);
+
+// The common forms: a failure or a normal end with a plain message text.
+#define EAPI_REPORT_ERR(status, text) \
+    EApiReport('E', EApiSourceName(__FILE__), __func__, __LINE__, (status), "%s\n", (text))
+#define EAPI_REPORT_LOG(status, text) \
+    EApiReport('L', EApiSourceName(__FILE__), __func__, __LINE__, (status), "%s\n", (text))
+
+// "lib/eapiapi" from a path such as ".../lib/eapiapi.cpp".
+const char* EApiSourceName(const char* file);

@@ -1,0 +1,3 @@
+#include "lib/tolmarhwmon.h"
+
+bool TolmarLoadHwmonConfig() { return false; }

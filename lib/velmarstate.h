@@ -1,0 +1,35 @@
+// All of Velmar's process-wide state, in one place. Each family owns its part; a fresh
+// VelmarState is what a freshly loaded library starts with.
+#pragma once
+
+#include "lib/eapiimplbacklight.h"
+#include "lib/eapiimplboardinfo.h"
+#include "lib/eapiimplgpioec.h"
+#include "lib/eapiimplgpiotolmar.h"
+#include "lib/eapiimpli2cec.h"
+#include "lib/eapiimplstorage.h"
+#include "lib/eapiimplwdtec.h"
+#include "lib/eapiimplwdttolmar.h"
+#include "lib/eapiinit.h"
+#include "lib/eapiprofile.h"
+#include "lib/tolmarhwmon.h"
+
+struct VelmarState {
+    LibState lib;
+    BoardProfile profile;
+    BoardInfoState boardInfo;
+    StorageState storage;
+    BacklightState backlight;
+    WdtEcState wdtEc;
+    GpioEcState gpioEc;
+    I2cEcState i2cEc;
+    WdtTolmarState wdtTolmar;
+    GpioTolmarState gpioTolmar;
+    TolmarHwmonState tolmarHwmon;
+};
+
+// The library's state.
+VelmarState& Velmar();
+
+// Back to the state of a freshly loaded library (tests only).
+void VelmarResetState();

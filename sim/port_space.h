@@ -1,0 +1,33 @@
+// A 64 K I/O port space with simulated devices attached at their ports. Ports nobody claims
+// read 0xFF, as on a real bus, and swallow writes.
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "platform/kernel.h"
+
+namespace sim {
+
+// A device on the I/O bus.
+class PortDevice {
+public:
+    virtual ~PortDevice() = default;
+    virtual uint8_t In(uint16_t port) = 0;
+    virtual void Out(uint16_t port, uint8_t value) = 0;
+};
+
+class PortSpace : public kernel::PortIo {
+public:
+    // Claims the ports first .. first + count - 1 for the device (not owned).
+    void Attach(uint16_t first, uint16_t count, PortDevice* device);
+    void Detach(PortDevice* device);
+
+    uint8_t InByte(uint16_t port) override;
+    void OutByte(uint16_t port, uint8_t value) override;
+
+private:
+    std::map<uint16_t, PortDevice*> ports_;
+};
+
+}  // namespace sim
