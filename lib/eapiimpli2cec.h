@@ -3,7 +3,19 @@
 
 #include <cstdint>
 
-struct I2cEcState {};
+#include "lib/ecregaccess.h"
+
+// Size of each staging area; the EC's data buffer itself has 256 bytes.
+constexpr uint32_t kI2cStagingSize = 1024;
+
+struct I2cEcState {
+    // Read from the EC at every initialisation; 0 when that read failed.
+    uint32_t maxBlockLength = 0;
+    EcRegRequest request;
+    uint8_t writeStaging[kI2cStagingSize] = {};
+    // Keeps the bytes of the last collected read between transfers.
+    uint8_t readStaging[kI2cStagingSize] = {};
+};
 
 // Reads the maximum block length at initialisation.
 void I2cReadMaxBlockLength();

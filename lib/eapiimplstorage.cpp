@@ -1,13 +1,155 @@
 #include "lib/eapiimplstorage.h"
 
-#include "include/EApi.h"
+#include <cstring>
 
-uint32_t EApiStorageCapImpl(uint32_t, uint32_t*, uint32_t*) { return EAPI_STATUS_UNSUPPORTED; }
-uint32_t EApiStorageAreaReadImpl(uint32_t, uint32_t, void*, uint32_t) {
-    return EAPI_STATUS_UNSUPPORTED;
+#include "include/EApi.h"
+#include "lib/eapitrace.h"
+#include "lib/velmarstate.h"
+#include "platform/services.h"
+
+namespace {
+
+struct StorageArea {
+    uint32_t id;
+    uint32_t size;
+    uint32_t blockLength;
+    uint8_t ecPage;  // high byte of the area's EC registers
+    uint8_t ecBase;  // low byte of its first register
+    uint16_t commitAddress;
+    uint8_t commitData;
+};
+
+constexpr StorageArea kStorageAreas[kStorageAreaCount] = {
+    {EAPI_ID_STORAGE_STD, 128, 1, 0x05, 0x00, 0x0178, 0x02},
+    // The vendor area shares its registers with the EC's I2C data buffer.
+    {EAPI_ID_STORAGE_ZEP, 128, 1, 0x04, 0x00, 0x0278, 0x08},
+};
+
+constexpr bool AreasFitImages() {
+    for (const StorageArea& area : kStorageAreas) {
+        if (area.size > kStorageAreaMaxSize || area.blockLength == 0) {
+            return false;
+        }
+    }
+    return true;
 }
-uint32_t EApiStorageAreaWriteImpl(uint32_t, uint32_t, void*, uint32_t) {
-    return EAPI_STATUS_UNSUPPORTED;
+static_assert(AreasFitImages());
+
+// Tells the EC to make the areas available.
+constexpr uint16_t kEcStorageOpenAddress = 0x0178;
+constexpr uint8_t kEcStorageOpenData = 0x01;
+// The EC needs this long after the open and each commit command.
+constexpr uint32_t kCommandWaitMs = 200;
+
+// Index of the first area with this identifier, or -1.
+int StorageFindArea(uint32_t id) {
+    for (uint32_t i = 0; i < kStorageAreaCount; ++i) {
+        if (kStorageAreas[i].id == id) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
 }
-void StorageOpenAreas() {}
-void StorageCommitAreas() {}
+
+// Whether [offset, offset + count) lies inside the area; no 32-bit wrap for huge offsets.
+bool StorageRangeFits(const StorageArea& area, uint32_t offset, uint32_t count) {
+    return uint64_t{offset} + count <= area.size;
+}
+
+void StorageSetByteAddress(const StorageArea& area, uint32_t i) {
+    StorageState& s = Velmar().storage;
+    s.request.addressHigh = area.ecPage;
+    s.request.addressLow = static_cast<uint8_t>((area.ecBase + i) & 0xFF);
+}
+
+void StorageSendCommand(uint16_t address, uint8_t data) {
+    StorageState& s = Velmar().storage;
+    EcRegSetAddress(&s.request, address);
+    s.request.data = data;
+    EcRegWrite(Velmar().lib.ecHandle, &s.request);  // the outcome is not examined
+    platform::Services().clock->SleepMs(kCommandWaitMs);
+}
+
+}  // namespace
+
+uint32_t EApiStorageCapImpl(uint32_t Id, uint32_t* pStorageSize, uint32_t* pBlockLength) {
+    const int index = StorageFindArea(Id);
+    if (index < 0) {
+        EAPI_REPORT_ERR(EAPI_STATUS_UNSUPPORTED, "Unrecognised Storage ID");
+        return EAPI_STATUS_UNSUPPORTED;
+    }
+    *pStorageSize = kStorageAreas[index].size;
+    *pBlockLength = kStorageAreas[index].blockLength;
+    return EAPI_STATUS_SUCCESS;
+}
+
+uint32_t EApiStorageAreaReadImpl(uint32_t Id, uint32_t Offset, void* pBuffer, uint32_t ByteCnt) {
+    const int index = StorageFindArea(Id);
+    if (index < 0) {
+        EAPI_REPORT_ERR(EAPI_STATUS_UNSUPPORTED, "Unrecognised Storage ID");
+        return EAPI_STATUS_UNSUPPORTED;
+    }
+    const StorageArea& area = kStorageAreas[index];
+    if (!StorageRangeFits(area, Offset, ByteCnt)) {
+        EAPI_REPORT_ERR(EAPI_STATUS_INVALID_BLOCK_LENGTH,
+                        "Read Len extends beyond End of Storage Area");
+        return EAPI_STATUS_INVALID_BLOCK_LENGTH;
+    }
+    StorageState& s = Velmar().storage;
+    uint8_t* image = s.images[index];
+    for (uint32_t i = Offset; i < Offset + ByteCnt; ++i) {
+        StorageSetByteAddress(area, i);
+        if (EcRegRead(Velmar().lib.ecHandle, &s.request)) {
+            image[i] = s.request.data;  // a failed read keeps what the image held
+        }
+    }
+    std::memcpy(pBuffer, image + Offset, ByteCnt);
+    EAPI_REPORT_LOG(EAPI_STATUS_SUCCESS, "");
+    return EAPI_STATUS_SUCCESS;
+}
+
+uint32_t EApiStorageAreaWriteImpl(uint32_t Id, uint32_t Offset, void* pBuffer, uint32_t ByteCnt) {
+    const int index = StorageFindArea(Id);
+    if (index < 0) {
+        EAPI_REPORT_ERR(EAPI_STATUS_UNSUPPORTED, "Unrecognised Storage ID");
+        return EAPI_STATUS_UNSUPPORTED;
+    }
+    const StorageArea& area = kStorageAreas[index];
+    if (ByteCnt % area.blockLength != 0) {
+        EAPI_REPORT_ERR(EAPI_STATUS_INVALID_BLOCK_ALIGNMENT, "Write length Not Aligned");
+        return EAPI_STATUS_INVALID_BLOCK_ALIGNMENT;
+    }
+    if (Offset % area.blockLength != 0) {
+        EAPI_REPORT_ERR(EAPI_STATUS_INVALID_BLOCK_ALIGNMENT, "Write Base Address Not Aligned");
+        return EAPI_STATUS_INVALID_BLOCK_ALIGNMENT;
+    }
+    if (!StorageRangeFits(area, Offset, ByteCnt)) {
+        EAPI_REPORT_ERR(EAPI_STATUS_INVALID_BLOCK_LENGTH,
+                        "Write Len extends beyond End of Storage Area");
+        return EAPI_STATUS_INVALID_BLOCK_LENGTH;
+    }
+    StorageState& s = Velmar().storage;
+    uint8_t* image = s.images[index];
+    std::memcpy(image + Offset, pBuffer, ByteCnt);
+    for (uint32_t i = Offset; i < Offset + ByteCnt; ++i) {
+        StorageSetByteAddress(area, i);
+        s.request.data = image[i];
+        EcRegWrite(Velmar().lib.ecHandle, &s.request);  // failed writes are ignored
+    }
+    s.written[index] = 1;
+    EAPI_REPORT_LOG(EAPI_STATUS_SUCCESS, "");
+    return EAPI_STATUS_SUCCESS;
+}
+
+void StorageOpenAreas() {
+    StorageSendCommand(kEcStorageOpenAddress, kEcStorageOpenData);
+}
+
+void StorageCommitAreas() {
+    // The marks stay: an area written once is committed at every later teardown.
+    for (uint32_t i = 0; i < kStorageAreaCount; ++i) {
+        if (Velmar().storage.written[i] == 1) {
+            StorageSendCommand(kStorageAreas[i].commitAddress, kStorageAreas[i].commitData);
+        }
+    }
+}

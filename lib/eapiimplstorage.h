@@ -3,7 +3,17 @@
 
 #include <cstdint>
 
-struct StorageState {};
+#include "lib/ecregaccess.h"
+
+constexpr uint32_t kStorageAreaCount = 2;
+constexpr uint32_t kStorageAreaMaxSize = 128;
+
+// Images and written marks live for the whole process; un-initialising keeps them.
+struct StorageState {
+    uint8_t images[kStorageAreaCount][kStorageAreaMaxSize] = {};
+    uint32_t written[kStorageAreaCount] = {};
+    EcRegRequest request;
+};
 
 uint32_t EApiStorageCapImpl(uint32_t Id, uint32_t* pStorageSize, uint32_t* pBlockLength);
 uint32_t EApiStorageAreaReadImpl(uint32_t Id, uint32_t Offset, void* pBuffer, uint32_t ByteCnt);
