@@ -13,6 +13,7 @@
 #include "lib/eapiinit.h"
 #include "lib/eapiprofile.h"
 #include "lib/tolmarhwmon.h"
+#include "lib/tolmarhwmvalues.h"
 
 struct VelmarState {
     LibState lib;
@@ -26,6 +27,7 @@ struct VelmarState {
     WdtTolmarState wdtTolmar;
     GpioTolmarState gpioTolmar;
     TolmarHwmonState tolmarHwmon;
+    TolmarHwmValuesState tolmarHwmValues;
 };
 
 // The library's state.
