@@ -1,0 +1,253 @@
+// Runs the built console sample as a user would and checks everything it prints.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef MORNEL_PATH
+constexpr const char* kMornelPath = MORNEL_PATH;
+#else
+constexpr const char* kMornelPath = nullptr;
+#endif
+
+constexpr const char* kPausePrompt = "Press any key to continue . . . \n";
+constexpr const char* kSeparator =
+    "-------------------------------------------------------------------------------\n";
+
+// A fresh, empty system root for one run, removed afterwards.
+class TempRoot {
+  public:
+    TempRoot() {
+        std::string pattern = (fs::temp_directory_path() / "mornel-e2e-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) {
+            path_ = pattern;
+        }
+    }
+    ~TempRoot() {
+        std::error_code ignored;
+        if (!path_.empty()) {
+            fs::remove_all(path_, ignored);
+        }
+    }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+struct RunResult {
+    bool started = false;
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+    std::chrono::milliseconds elapsed{0};
+};
+
+// Runs the program with EAPI_ROOT set to root and standard input from /dev/null (no
+// terminal). Standard error goes to a file so that a chatty library cannot block the pipe.
+RunResult RunMornel(const fs::path& root) {
+    RunResult result;
+    const fs::path errPath = root / "mornel.stderr";
+    int outPipe[2];
+    if (pipe(outPipe) != 0) {
+        return result;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+    posix_spawn_file_actions_addclose(&actions, outPipe[1]);
+
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::string(*e).rfind("EAPI_ROOT=", 0) != 0) {
+            envStrings.emplace_back(*e);
+        }
+    }
+    envStrings.push_back("EAPI_ROOT=" + root.string());
+    std::vector<char*> envp;
+    for (std::string& s : envStrings) {
+        envp.push_back(s.data());
+    }
+    envp.push_back(nullptr);
+    std::string program = kMornelPath;
+    char* argv[] = {program.data(), nullptr};
+
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(outPipe[1]);
+    if (spawned != 0) {
+        close(outPipe[0]);
+        return result;
+    }
+    result.started = true;
+    std::array<char, 4096> chunk;
+    ssize_t got = 0;
+    while ((got = read(outPipe[0], chunk.data(), chunk.size())) > 0) {
+        result.out.append(chunk.data(), static_cast<size_t>(got));
+    }
+    close(outPipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (FILE* f = std::fopen(errPath.c_str(), "r")) {
+        while ((got = static_cast<ssize_t>(std::fread(chunk.data(), 1, chunk.size(), f))) > 0) {
+            result.err.append(chunk.data(), static_cast<size_t>(got));
+        }
+        std::fclose(f);
+    }
+    return result;
+}
+
+class MornelEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (kMornelPath == nullptr || !fs::exists(kMornelPath)) {
+            GTEST_SKIP() << "the mornel program is not built in this configuration";
+        }
+        ASSERT_FALSE(root_.path().empty()) << "no temporary directory";
+    }
+
+    TempRoot root_;
+};
+
+TEST_F(MornelEndToEnd, WithoutAnyDeviceReportsFailureAndPauses) {
+    const RunResult run = RunMornel(root_.path());
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, std::string("EApi Initial Failed!\n") + kPausePrompt) << run.err;
+    // The failure path makes no other call, so none of the walk-through's pauses (over four
+    // seconds in all) may happen, and without a terminal the final pause does not wait.
+    EXPECT_LT(run.elapsed.count(), 3000);
+}
+
+// What the default simulated board answers, as its description sets it up. Each field is
+// what one step of the walk-through prints.
+struct BoardFacts {
+    std::string manufacturer;
+    uint32_t libVersion = 0;
+    uint32_t cpuFanRpm = 0;
+    uint32_t storageSize = 0;
+    uint32_t storageBlockLength = 0;
+    std::array<uint8_t, 3> storageReadBack = {0xAA, 0xAB, 0xAC};
+    bool i2cDeviceAt68 = false;
+    std::array<uint8_t, 128> i2cData{};
+    uint32_t wdogMaxDelay = 0;
+    uint32_t wdogMaxEventTimeout = 0;
+    uint32_t wdogMaxResetTimeout = 0;
+    uint32_t gpioInputMask = 0;
+    uint32_t gpioOutputMask = 0;
+    std::array<bool, 8> pinIsInput{};
+    std::array<bool, 8> pinIsHigh{};
+};
+
+std::string Printf(const char* format, auto... args) {
+    char line[256];
+    std::snprintf(line, sizeof line, format, args...);
+    return line;
+}
+
+// The sample's whole output for a board, line by line in the order it prints them.
+std::string ExpectedWalkThrough(const BoardFacts& b) {
+    std::string out;
+    out += "-----------------------------Information Functions-----------------------------\n";
+    out += "BOARD MANUFACTURER = " + b.manufacturer + "\n";
+    out += Printf("EApi Lib version: V%d.%d.%d\n", static_cast<int>(b.libVersion >> 24),
+                  static_cast<int>((b.libVersion >> 16) & 0xFF),
+                  static_cast<int>(b.libVersion & 0xFFFF));
+    out += Printf("CPU fan = %d rpm\n", static_cast<int>(b.cpuFanRpm));
+    out += kSeparator;
+    out += "------------------------------Backlight Functions------------------------------\n";
+    out += "(LVDS) Set Backlight to 50...\n";
+    out += "(LVDS) Set Backlight to 200...\n";
+    out += "(LVDS) Set Backlight to Default...\n";
+    out += "(LVDS) Disable Backlight...\n";
+    out += "(LVDS) Enable Backlight...\n";
+    out += kSeparator;
+    out += "-------------------------------Storage Functions-------------------------------\n";
+    out += Printf("Get storage capabilitie: GetStorageSize = %d, GetBlockLength = %d\n",
+                  static_cast<int>(b.storageSize), static_cast<int>(b.storageBlockLength));
+    out += "Write start address offset = 5 ,write byte: 0XAA, 0XAB, 0XAC\n";
+    out += Printf("Read start address offset = 5 ,return byte: %#.2X, %#.2X, %#.2X\n",
+                  b.storageReadBack[0], b.storageReadBack[1], b.storageReadBack[2]);
+    out += kSeparator;
+    out += "---------------------------------I2C Functions---------------------------------\n";
+    out += "Testing I2C function with address 0x68 on Baseboard I2C Interface.\n";
+    if (b.i2cDeviceAt68) {
+        out += "I2C address 0x68 is valid.\nRead data:\n";
+        for (size_t i = 0; i < b.i2cData.size(); ++i) {
+            out += Printf("%02x ", b.i2cData[i]);
+            if (i % 8 == 7) {
+                out += "\n";
+            }
+        }
+    } else {
+        out += "Error.\n";
+    }
+    out += kSeparator;
+    out += "-------------------------------WATCHDOG Functions------------------------------\n";
+    out += Printf(
+        "Get WDog capabilitie: MaxDelay = %d, MaxEventTimeout = %d, MaxResetTimeout = %d\n\n",
+        static_cast<int>(b.wdogMaxDelay), static_cast<int>(b.wdogMaxEventTimeout),
+        static_cast<int>(b.wdogMaxResetTimeout));
+    out += kSeparator;
+    out += "--------------------------------GPIO Functions---------------------------------\n";
+    out +=
+        Printf("Get GPIO capabilitie: Support Input Mask = %#.8X    Support Output Mask = %#.8X\n",
+               b.gpioInputMask, b.gpioOutputMask);
+    out += "Set GPIO pin 2 to output.\n";
+    out += "Set GPIO pin 6 to input.\n";
+    out += "Set GPIO pin 2 to low.\n";
+    out += "Set GPIO pin 5 to high.\n";
+    out += "\n";
+    for (int pin = 0; pin < 8; ++pin) {
+        out += Printf(b.pinIsInput[static_cast<size_t>(pin)] ? "Pin %d = IN\n" : "Pin %d = OUT\n",
+                      pin);
+    }
+    out += "\n";
+    for (int pin = 0; pin < 8; ++pin) {
+        out += Printf(b.pinIsHigh[static_cast<size_t>(pin)] ? "Pin %d = HIGH\n" : "Pin %d = LOW\n",
+                      pin);
+    }
+    out += "\n";
+    out += kSeparator;
+    out += kPausePrompt;
+    return out;
+}
+
+TEST_F(MornelEndToEnd, WalksThroughTheDefaultSimulatedBoard) {
+    GTEST_SKIP() << "needs the default simulated board installed into the root (the simulated "
+                    "EC, the Linux platform backend and the installer actions)";
+    // Install the default simulated board into root_ here, as ./run does, then fill in
+    // what its description sets up.
+    BoardFacts board;
+    const RunResult run = RunMornel(root_.path());
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, ExpectedWalkThrough(board)) << run.err;
+}
+
+}  // namespace
