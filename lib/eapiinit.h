@@ -1,4 +1,5 @@
-// Library initialisation and teardown.
+// Library initialisation and teardown: COM and the display device, the Helvac (EC) and
+// TOLMAR devices, the board profile, and the preparation of the EC-based families.
 #pragma once
 
 #include <cstdint>
@@ -6,11 +7,19 @@
 #include "platform/wintypes.h"
 
 struct LibState {
-    uint32_t initialised = 0;
-    uint32_t comAndDisplay = 0;
+    uint32_t initialised = 0;    // 1 after a successful EApiLibInitialize
+    uint32_t comAndDisplay = 0;  // 1 once COM and the display device were set up
     win::Handle ecHandle = 0;
     win::Handle tolmarHandle = 0;
 };
+
+// The EC driver's names: device, service (also its display name), driver file, and the
+// executable path the service records.
+constexpr const char* kHelvacServiceName = "HELVAC";
+constexpr const char* kHelvacDriverFile = "helvac.sys";
+constexpr const char* kHelvacImagePath = "System32\\Drivers\\helvac.sys";
+constexpr const char* kHelvacDriversSubPath = "\\Drivers\\helvac.sys";
+constexpr const char* kInstallCaption = "PRESKA";
 
 uint32_t EApiLibInitializeImpl();
 uint32_t EApiLibUnInitializeImpl();

@@ -9,18 +9,32 @@ namespace {
 
 EApiTraceHook g_traceHook = nullptr;
 
-// vsnprintf does not know the Windows "I32" length modifier; "%08I32X" means "%08X" here.
+bool IsFlagOrWidth(char c) {
+    return (c >= '0' && c <= '9') || std::strchr(".-+ #", c) != nullptr;
+}
+
+// vsnprintf does not know the Windows length modifiers: "%08I32X" is "%08X" here and
+// "%I64u" is "%llu".
 std::string PortableFormat(const char* format) {
     std::string out;
     for (const char* p = format; *p != '\0'; ++p) {
-        if (p[0] == 'I' && p[1] == '3' && p[2] == '2' && !out.empty() &&
-            out.find_last_of('%') != std::string::npos &&
-            out.find_first_not_of("0123456789.-+ #", out.find_last_of('%') + 1) ==
-                std::string::npos) {
-            p += 2;
+        out += *p;
+        if (*p != '%') {
             continue;
         }
-        out += *p;
+        if (p[1] == '%') {
+            out += *++p;
+            continue;
+        }
+        while (p[1] != '\0' && IsFlagOrWidth(p[1])) {
+            out += *++p;
+        }
+        if (p[1] == 'I' && p[2] == '3' && p[3] == '2') {
+            p += 3;
+        } else if (p[1] == 'I' && p[2] == '6' && p[3] == '4') {
+            out += "ll";
+            p += 3;
+        }
     }
     return out;
 }
@@ -34,8 +48,12 @@ EApiTraceHook EApiSetTraceHook(EApiTraceHook hook) {
 }
 
 const char* EApiSourceName(const char* file) {
-    const char* lib = std::strstr(file, "lib/");
-    return lib != nullptr ? lib : file;
+    // The last "lib/" of the path: the tree itself may sit below a folder named lib.
+    const char* name = file;
+    for (const char* p = std::strstr(file, "lib/"); p != nullptr; p = std::strstr(p + 1, "lib/")) {
+        name = p;
+    }
+    return name;
 }
 
 void EApiReport(char level, const char* source, const char* operation, int line, uint32_t status,

@@ -5,6 +5,8 @@ namespace {
 
 // Runs when the hosting process unloads the library (or exits), after the program's own
 // teardown; the result is of no interest then.
-__attribute__((destructor)) void VelmarProcessDetach() { EApiLibUnInitialize(); }
+__attribute__((destructor)) void VelmarProcessDetach() {
+    EApiLibUnInitialize();
+}
 
 }  // namespace

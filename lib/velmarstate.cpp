@@ -1,9 +1,12 @@
 #include "lib/velmarstate.h"
 
-namespace {
-VelmarState g_velmar;
+// Never destroyed: the process-detach teardown runs after the process's static destructors
+// and still needs the state.
+VelmarState& Velmar() {
+    static VelmarState* const state = new VelmarState;
+    return *state;
 }
 
-VelmarState& Velmar() { return g_velmar; }
-
-void VelmarResetState() { g_velmar = VelmarState{}; }
+void VelmarResetState() {
+    Velmar() = VelmarState{};
+}
