@@ -1,0 +1,609 @@
+#include "sim/board.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+
+namespace sim {
+
+using nlohmann::json;
+
+namespace {
+
+// A description or state file that does not say what it should. The message names the file
+// and the place in it.
+struct BoardError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void Fail(const std::string& where, const std::string& what) {
+    throw BoardError(where + ": " + what);
+}
+
+// A board value the EC presents, by its key in the description's "ec.values".
+struct BoardValue {
+    const char* key;
+    uint16_t high;  // register of bits 15-8, 0 for a one-byte value
+    uint16_t low;   // register of bits 7-0
+};
+
+constexpr BoardValue kBoardValues[] = {
+    {"cpuTemperature", 0, 0x0200},       // degrees Celsius
+    {"systemTemperature", 0, 0x020E},    // degrees Celsius
+    {"coreVoltageRaw", 0x0212, 0x0213},  // ADC counts, 341 per volt
+    {"voltage3V3Raw", 0x021A, 0x021B},   // ADC counts of half the rail
+    {"voltage5VRaw", 0x021C, 0x021D},    // ADC counts of half the rail
+    {"voltage12VRaw", 0x021E, 0x021F},   // ADC counts of 10/43 of the rail
+    {"batteryVoltage", 0x0025, 0x0024},  // millivolts
+    {"cpuFanRpm", 0x0226, 0x0227},       // revolutions per minute
+    {"systemFanRpm", 0x0228, 0x0229},    // revolutions per minute
+    {"i2cMaxBlockLength", 0, 0x0163},    // bytes
+};
+
+// Where the defaults come from when a description leaves them out.
+constexpr uint32_t kDefaultI2cMaxBlockLength = 128;
+
+const json* Member(const json& object, const char* key) {
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+const json& Object(const json& value, const std::string& where) {
+    if (!value.is_object()) {
+        Fail(where, "expected an object");
+    }
+    return value;
+}
+
+// A number: a JSON integer, or a string in decimal or 0x-hexadecimal.
+uint64_t Number(const json& value, const std::string& where, uint64_t max) {
+    uint64_t n = 0;
+    if (value.is_number_unsigned()) {
+        n = value.get<uint64_t>();
+    } else if (value.is_number_integer()) {
+        Fail(where, "expected a number from 0 to " + std::to_string(max));
+    } else if (value.is_string()) {
+        const std::string text = value.get<std::string>();
+        size_t used = 0;
+        try {
+            n = std::stoull(text, &used, 0);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used == 0 || used != text.size() || text[0] == '-') {
+            Fail(where, "\"" + text + "\" is not a number");
+        }
+    } else {
+        Fail(where, "expected a number");
+    }
+    if (n > max) {
+        Fail(where, std::to_string(n) + " is above " + std::to_string(max));
+    }
+    return n;
+}
+
+std::string Text(const json& value, const std::string& where) {
+    if (!value.is_string()) {
+        Fail(where, "expected a string");
+    }
+    return value.get<std::string>();
+}
+
+// Bytes: an array of numbers, or a string of hexadecimal digit pairs (spaces allowed).
+std::vector<uint8_t> Bytes(const json& value, const std::string& where, size_t maxSize) {
+    std::vector<uint8_t> bytes;
+    if (value.is_array()) {
+        for (size_t i = 0; i < value.size(); ++i) {
+            bytes.push_back(static_cast<uint8_t>(
+                Number(value[i], where + "[" + std::to_string(i) + "]", 0xFF)));
+        }
+    } else if (value.is_string()) {
+        std::string digits;
+        for (char c : value.get<std::string>()) {
+            if (std::isxdigit(static_cast<unsigned char>(c))) {
+                digits += c;
+            } else if (!std::isspace(static_cast<unsigned char>(c))) {
+                Fail(where, "expected hexadecimal digits");
+            }
+        }
+        if (digits.size() % 2 != 0) {
+            Fail(where, "odd number of hexadecimal digits");
+        }
+        for (size_t i = 0; i < digits.size(); i += 2) {
+            bytes.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+        }
+    } else {
+        Fail(where, "expected an array of bytes or a hexadecimal string");
+    }
+    if (bytes.size() > maxSize) {
+        Fail(where, std::to_string(bytes.size()) + " bytes, at most " + std::to_string(maxSize));
+    }
+    return bytes;
+}
+
+std::string Hex(const uint8_t* data, size_t size) {
+    std::string text;
+    char pair[3];
+    for (size_t i = 0; i < size; ++i) {
+        std::snprintf(pair, sizeof pair, "%02x", data[i]);
+        text += pair;
+    }
+    return text;
+}
+
+std::string AddressKey(uint8_t address) {
+    char key[8];
+    std::snprintf(key, sizeof key, "0x%02x", address);
+    return key;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* contents) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    *contents = text.str();
+    return !in.bad();
+}
+
+json ParseFile(const std::string& path, const std::string& what) {
+    std::string text;
+    if (!ReadWholeFile(path, &text)) {
+        throw BoardError("cannot read " + what + " \"" + path + "\"");
+    }
+    try {
+        return json::parse(text);
+    } catch (const json::parse_error& e) {
+        throw BoardError(what + " \"" + path + "\" is not valid JSON: " + e.what());
+    }
+}
+
+GpioWire Wire(const json& value, const std::string& where) {
+    GpioWire wire;
+    if (value.is_string()) {
+        const std::string kind = value.get<std::string>();
+        if (kind == "high") {
+            wire.kind = GpioWire::Kind::kHigh;
+        } else if (kind == "low") {
+            wire.kind = GpioWire::Kind::kLow;
+        } else if (kind == "float") {
+            wire.kind = GpioWire::Kind::kFloat;
+        } else {
+            Fail(where, "unknown wiring \"" + kind + "\"");
+        }
+        return wire;
+    }
+    if (value.is_object() && value.size() == 1 && value.contains("loop")) {
+        wire.kind = GpioWire::Kind::kLoop;
+        wire.source = static_cast<uint8_t>(Number(value["loop"], where + ".loop", 7));
+        return wire;
+    }
+    Fail(where, "expected \"high\", \"low\", \"float\" or {\"loop\": pin}");
+}
+
+std::vector<uint8_t> Levels(const json& value, const std::string& where) {
+    std::vector<uint8_t> levels;
+    if (value.is_array()) {
+        levels = Bytes(value, where, 256);
+    } else if (value.is_object()) {
+        const json* min = Member(value, "min");
+        const json* max = Member(value, "max");
+        if (min == nullptr || max == nullptr) {
+            Fail(where, "expected {\"min\": n, \"max\": n} or an array of levels");
+        }
+        const uint64_t first = Number(*min, where + ".min", 255);
+        const uint64_t last = Number(*max, where + ".max", 255);
+        const json* stepValue = Member(value, "step");
+        const uint64_t step = stepValue ? Number(*stepValue, where + ".step", 255) : 1;
+        if (first > last || step == 0) {
+            Fail(where, "empty range of levels");
+        }
+        for (uint64_t level = first; level <= last; level += step) {
+            levels.push_back(static_cast<uint8_t>(level));
+        }
+    } else {
+        Fail(where, "expected {\"min\": n, \"max\": n} or an array of levels");
+    }
+    if (levels.empty()) {
+        Fail(where, "no levels");
+    }
+    for (size_t i = 1; i < levels.size(); ++i) {
+        if (levels[i] <= levels[i - 1]) {
+            Fail(where, "levels must rise");
+        }
+    }
+    return levels;
+}
+
+}  // namespace
+
+// Reads board descriptions and state files into a board.
+class BoardLoader {
+  public:
+    BoardLoader(Board& board, const std::string& path) : board_(board), path_(path) {}
+
+    // Returns the factory contents of the non-volatile state.
+    EcNvState Describe(const json& root) {
+        Object(root, path_);
+        if (const json* name = Member(root, "name")) {
+            board_.name_ = Text(*name, At("name"));
+        }
+        if (const json* strings = Member(root, "baseBoard")) {
+            BaseBoardPart(Object(*strings, At("baseBoard")));
+        }
+        if (const json* display = Member(root, "display")) {
+            DisplayPart(Object(*display, At("display")));
+        }
+        board_.firmware_.Preset(EcFirmware::kI2cMaxBlockLength, kDefaultI2cMaxBlockLength);
+        EcNvState nv;
+        if (const json* ec = Member(root, "ec")) {
+            EcPart(Object(*ec, At("ec")), &nv);
+        }
+        return nv;
+    }
+
+    void Restore(const json& state, EcNvState* nv) {
+        Object(state, path_);
+        if (const json* v = Member(state, "bootCounter")) {
+            nv->bootCounter = static_cast<uint32_t>(Number(*v, At("bootCounter"), 0xFFFFFFFF));
+        }
+        if (const json* v = Member(state, "runningTimeSeconds")) {
+            nv->runningTimeSeconds = Number(*v, At("runningTimeSeconds"), UINT64_MAX / 2);
+        }
+        if (const json* v = Member(state, "standardArea")) {
+            Area(*v, At("standardArea"), &nv->standardArea);
+        }
+        if (const json* v = Member(state, "vendorArea")) {
+            Area(*v, At("vendorArea"), &nv->vendorArea);
+        }
+        if (const json* eeproms = Member(state, "eeproms")) {
+            Object(*eeproms, At("eeproms"));
+            for (Board::PersistedEeprom& eeprom : board_.eeproms_) {
+                if (const json* v = Member(*eeproms, AddressKey(eeprom.address).c_str())) {
+                    std::vector<uint8_t>& memory = eeprom.device->Contents();
+                    const std::vector<uint8_t> bytes =
+                        Bytes(*v, At("eeproms." + AddressKey(eeprom.address)), memory.size());
+                    std::copy(bytes.begin(), bytes.end(), memory.begin());
+                }
+            }
+        }
+    }
+
+  private:
+    std::string At(const std::string& place) const { return path_ + ": " + place; }
+
+    void BaseBoardPart(const json& strings) {
+        struct Field {
+            const char* key;
+            std::string BaseBoardStrings::*text;
+        };
+        const Field fields[] = {{"manufacturer", &BaseBoardStrings::manufacturer},
+                                {"product", &BaseBoardStrings::product},
+                                {"serialNumber", &BaseBoardStrings::serialNumber},
+                                {"version", &BaseBoardStrings::version}};
+        for (const Field& field : fields) {
+            if (const json* v = Member(strings, field.key)) {
+                board_.baseBoard_.*field.text = Text(*v, At("baseBoard." + std::string(field.key)));
+            }
+        }
+    }
+
+    void DisplayPart(const json& display) {
+        const json* levels = Member(display, "levels");
+        if (levels == nullptr) {
+            Fail(At("display"), "no \"levels\"");
+        }
+        board_.display_.levels = Levels(*levels, At("display.levels"));
+        board_.display_.level = board_.display_.levels.back();
+        if (const json* level = Member(display, "level")) {
+            board_.display_.level = static_cast<uint8_t>(Number(*level, At("display.level"), 255));
+        }
+        board_.hasDisplay_ = true;
+    }
+
+    void EcPart(const json& ec, EcNvState* nv) {
+        EcFirmware& firmware = board_.firmware_;
+        if (const json* mailbox = Member(ec, "mailbox")) {
+            Object(*mailbox, At("ec.mailbox"));
+            if (const json* v = Member(*mailbox, "inputBusyReads")) {
+                board_.mailbox_.timing.inputBusyReads =
+                    static_cast<uint32_t>(Number(*v, At("ec.mailbox.inputBusyReads"), 100000));
+            }
+            if (const json* v = Member(*mailbox, "outputDelayReads")) {
+                board_.mailbox_.timing.outputDelayReads =
+                    static_cast<uint32_t>(Number(*v, At("ec.mailbox.outputDelayReads"), 100000));
+            }
+        }
+        if (const json* v = Member(ec, "bootCounter")) {
+            nv->bootCounter = static_cast<uint32_t>(Number(*v, At("ec.bootCounter"), 0xFFFFFFFF));
+        }
+        if (const json* v = Member(ec, "runningTimeMinutes")) {
+            nv->runningTimeSeconds = 60 * Number(*v, At("ec.runningTimeMinutes"), 0xFFFFFFFF);
+        }
+        if (const json* values = Member(ec, "values")) {
+            Object(*values, At("ec.values"));
+            for (const BoardValue& value : kBoardValues) {
+                if (const json* v = Member(*values, value.key)) {
+                    const std::string where = At("ec.values." + std::string(value.key));
+                    const uint64_t n = Number(*v, where, value.high != 0 ? 0xFFFF : 0xFF);
+                    firmware.Preset(value.low, static_cast<uint8_t>(n & 0xFF));
+                    if (value.high != 0) {
+                        firmware.Preset(value.high, static_cast<uint8_t>(n >> 8));
+                    }
+                }
+            }
+        }
+        if (const json* registers = Member(ec, "registers")) {
+            RegistersPart(Object(*registers, At("ec.registers")));
+        }
+        if (const json* gpio = Member(ec, "gpio")) {
+            GpioPart(Object(*gpio, At("ec.gpio")));
+        }
+        if (const json* i2c = Member(ec, "i2c")) {
+            I2cPart(Object(*i2c, At("ec.i2c")));
+        }
+        if (const json* storage = Member(ec, "storage")) {
+            Object(*storage, At("ec.storage"));
+            if (const json* v = Member(*storage, "standard")) {
+                Area(*v, At("ec.storage.standard"), &nv->standardArea);
+            }
+            if (const json* v = Member(*storage, "vendor")) {
+                Area(*v, At("ec.storage.vendor"), &nv->vendorArea);
+            }
+        }
+    }
+
+    // "0x0200": 45, or "0x0100": [1, 2, 3] for consecutive registers.
+    void RegistersPart(const json& registers) {
+        for (auto it = registers.begin(); it != registers.end(); ++it) {
+            const std::string where = At("ec.registers." + it.key());
+            const uint64_t first = Number(json(it.key()), where, EcFirmware::kRegisterSpace - 1);
+            const std::vector<uint8_t> bytes =
+                it->is_array()
+                    ? Bytes(*it, where, EcFirmware::kRegisterSpace - first)
+                    : std::vector<uint8_t>{static_cast<uint8_t>(Number(*it, where, 0xFF))};
+            for (size_t i = 0; i < bytes.size(); ++i) {
+                board_.firmware_.Preset(static_cast<uint16_t>(first + i), bytes[i]);
+            }
+        }
+    }
+
+    void GpioPart(const json& gpio) {
+        EcFirmware& firmware = board_.firmware_;
+        if (const json* v = Member(gpio, "direction")) {
+            firmware.Preset(EcFirmware::kGpioDirection,
+                            static_cast<uint8_t>(Number(*v, At("ec.gpio.direction"), 0xFF)));
+        }
+        if (const json* v = Member(gpio, "level")) {
+            firmware.Preset(EcFirmware::kGpioLevel,
+                            static_cast<uint8_t>(Number(*v, At("ec.gpio.level"), 0xFF)));
+        }
+        if (const json* wiring = Member(gpio, "wiring")) {
+            if (!wiring->is_array() || wiring->size() > firmware.wiring.size()) {
+                Fail(At("ec.gpio.wiring"), "expected an array of at most 8 pins");
+            }
+            for (size_t pin = 0; pin < wiring->size(); ++pin) {
+                firmware.wiring[pin] =
+                    Wire((*wiring)[pin], At("ec.gpio.wiring[" + std::to_string(pin) + "]"));
+            }
+        }
+    }
+
+    void I2cPart(const json& i2c) {
+        EcFirmware& firmware = board_.firmware_;
+        if (const json* v = Member(i2c, "maxBlockLength")) {
+            firmware.Preset(EcFirmware::kI2cMaxBlockLength,
+                            static_cast<uint8_t>(Number(*v, At("ec.i2c.maxBlockLength"), 0xFF)));
+        }
+        if (const json* v = Member(i2c, "busyPolls")) {
+            firmware.i2cBusyPolls = static_cast<uint32_t>(Number(*v, At("ec.i2c.busyPolls"), 1000));
+        }
+        const json* devices = Member(i2c, "devices");
+        if (devices == nullptr) {
+            return;
+        }
+        if (!devices->is_array()) {
+            Fail(At("ec.i2c.devices"), "expected an array");
+        }
+        for (size_t i = 0; i < devices->size(); ++i) {
+            DevicePart(Object((*devices)[i], At("ec.i2c.devices[" + std::to_string(i) + "]")),
+                       "ec.i2c.devices[" + std::to_string(i) + "]");
+        }
+    }
+
+    void DevicePart(const json& device, const std::string& place) {
+        const json* type = Member(device, "type");
+        const json* addressValue = Member(device, "address");
+        if (type == nullptr || addressValue == nullptr) {
+            Fail(At(place), "needs \"type\" and \"address\"");
+        }
+        const std::string kind = Text(*type, At(place + ".type"));
+        const uint8_t address =
+            static_cast<uint8_t>(Number(*addressValue, At(place + ".address"), 0x7F));
+        if (board_.i2c_.Find(address) != nullptr) {
+            Fail(At(place + ".address"), "two devices at " + AddressKey(address));
+        }
+        const json* sizeValue = Member(device, "size");
+        std::unique_ptr<I2cRegisterFile> chip;
+        if (kind == "eeprom") {
+            const size_t size = sizeValue ? Number(*sizeValue, At(place + ".size"), 256) : 256;
+            const json* pageValue = Member(device, "pageSize");
+            const size_t page = pageValue ? Number(*pageValue, At(place + ".pageSize"), 256) : size;
+            if (size == 0 || page == 0 || size % page != 0) {
+                Fail(At(place), "the page size must divide the size");
+            }
+            auto eeprom = std::make_unique<I2cEeprom>(size, page);
+            board_.eeproms_.push_back({address, eeprom.get(), {}});
+            chip = std::move(eeprom);
+        } else if (kind == "clock") {
+            const size_t size = sizeValue ? Number(*sizeValue, At(place + ".size"), 256) : 128;
+            if (size == 0) {
+                Fail(At(place + ".size"), "must not be 0");
+            }
+            chip = std::make_unique<I2cClockChip>(size);
+        } else {
+            Fail(At(place + ".type"), "unknown device \"" + kind + "\" (eeprom or clock)");
+        }
+        if (const json* contents = Member(device, "contents")) {
+            const std::vector<uint8_t> bytes =
+                Bytes(*contents, At(place + ".contents"), chip->Contents().size());
+            std::copy(bytes.begin(), bytes.end(), chip->Contents().begin());
+        }
+        board_.i2c_.Attach(address, std::move(chip));
+    }
+
+    void Area(const json& value, const std::string& where,
+              std::array<uint8_t, EcNvState::kAreaSize>* area) {
+        const std::vector<uint8_t> bytes = Bytes(value, where, area->size());
+        area->fill(0);
+        std::copy(bytes.begin(), bytes.end(), area->begin());
+    }
+
+    Board& board_;
+    std::string path_;
+};
+
+Board::Board(platform::Clock& clock) : clock_(clock), firmware_(clock, i2c_), mailbox_(firmware_) {}
+
+Board::~Board() {
+    try {
+        std::string ignored;
+        SaveState(&ignored);
+    } catch (const std::exception&) {
+        // Powering off never fails; the state file keeps its last contents.
+    }
+}
+
+std::unique_ptr<Board> Board::Load(const std::string& descriptionPath, const std::string& statePath,
+                                   platform::Clock& clock, std::string* error) {
+    std::string scratch;
+    if (error == nullptr) {
+        error = &scratch;
+    }
+    try {
+        std::unique_ptr<Board> board(new Board(clock));
+        const json description = ParseFile(descriptionPath, "board description");
+        EcNvState nv = BoardLoader(*board, descriptionPath).Describe(description);
+        if (!statePath.empty() && std::filesystem::exists(statePath)) {
+            const json state = ParseFile(statePath, "board state file");
+            BoardLoader(*board, statePath).Restore(state, &nv);
+        }
+        for (PersistedEeprom& eeprom : board->eeproms_) {
+            eeprom.saved = eeprom.device->Contents();
+            eeprom.device->onCommit = [b = board.get()] { b->OnNvChange(); };
+        }
+        board->firmware_.PowerOn(nv);
+        board->savedNv_ = nv;
+        board->statePath_ = statePath;
+        board->firmware_.onNvChange = [b = board.get()] { b->OnNvChange(); };
+        board->mailbox_.AttachTo(board->ports_);
+        return board;
+    } catch (const BoardError& e) {
+        *error = e.what();
+    } catch (const std::exception& e) {
+        *error = "board description \"" + descriptionPath + "\": " + e.what();
+    }
+    return nullptr;
+}
+
+kernel::PortIo& Board::Ports() {
+    return ports_;
+}
+
+PortSpace& Board::Bus() {
+    return ports_;
+}
+
+const BaseBoardStrings& Board::BaseBoard() const {
+    return baseBoard_;
+}
+
+Display* Board::display() {
+    return hasDisplay_ ? &display_ : nullptr;
+}
+
+void Board::OnNvChange() {
+    std::string error;
+    if (!SaveState(&error)) {
+        stateError_ = error;
+    }
+}
+
+// Writes the fields this board changed since it last loaded or wrote them over what the file
+// holds now, so that another board on the same file (another process) keeps its own changes.
+// The file is replaced atomically: a new file beside it, then a rename.
+bool Board::SaveState(std::string* error) {
+    if (statePath_.empty()) {
+        return true;
+    }
+    const EcNvState nv = firmware_.Nv();
+    json state = json::object();
+    {
+        std::string text;
+        if (ReadWholeFile(statePath_, &text)) {
+            state = json::parse(text, nullptr, false);
+            if (!state.is_object()) {
+                state = json::object();
+            }
+        }
+    }
+    if (!state.contains("bootCounter") || nv.bootCounter != savedNv_.bootCounter) {
+        state["bootCounter"] = nv.bootCounter;
+    }
+    state["runningTimeSeconds"] = nv.runningTimeSeconds;
+    if (!state.contains("standardArea") || nv.standardArea != savedNv_.standardArea) {
+        state["standardArea"] = Hex(nv.standardArea.data(), nv.standardArea.size());
+    }
+    if (!state.contains("vendorArea") || nv.vendorArea != savedNv_.vendorArea) {
+        state["vendorArea"] = Hex(nv.vendorArea.data(), nv.vendorArea.size());
+    }
+    if (!state.contains("eeproms") || !state["eeproms"].is_object()) {
+        state["eeproms"] = json::object();
+    }
+    for (const PersistedEeprom& eeprom : eeproms_) {
+        const std::string key = AddressKey(eeprom.address);
+        const std::vector<uint8_t>& contents = eeprom.device->Contents();
+        if (!state["eeproms"].contains(key) || contents != eeprom.saved) {
+            state["eeproms"][key] = Hex(contents.data(), contents.size());
+        }
+    }
+
+    const std::filesystem::path path(statePath_);
+    std::error_code ec;
+    if (path.has_parent_path()) {
+        std::filesystem::create_directories(path.parent_path(), ec);
+    }
+    const std::string temporary = statePath_ + ".tmp." + std::to_string(::getpid());
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << state.dump(2) << '\n';
+        out.flush();
+        if (!out) {
+            *error = "cannot write board state file \"" + temporary + "\"";
+            std::filesystem::remove(temporary, ec);
+            return false;
+        }
+    }
+    std::filesystem::rename(temporary, statePath_, ec);
+    if (ec) {
+        *error = "cannot replace board state file \"" + statePath_ + "\": " + ec.message();
+        std::filesystem::remove(temporary, ec);
+        return false;
+    }
+    savedNv_ = nv;
+    for (PersistedEeprom& eeprom : eeproms_) {
+        eeprom.saved = eeprom.device->Contents();
+    }
+    return true;
+}
+
+}  // namespace sim

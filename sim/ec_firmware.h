@@ -1,0 +1,127 @@
+// The EC's firmware behind its register space (0x0000-0x7FFF): the watchdog, the eight GPIO
+// pins with their external wiring, the I2C master, the two storage areas kept in
+// non-volatile memory, and the board values (boot counter, running-time meter and whatever
+// the board description presets). Registers without firmware behind them are plain RAM.
+//
+// Time is the board's clock, evaluated lazily at every register access: no threads.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/services.h"
+#include "sim/ec_mailbox.h"
+#include "sim/i2c_devices.h"
+
+namespace sim {
+
+// What an input pin sees from outside the board.
+struct GpioWire {
+    enum class Kind { kFloat, kHigh, kLow, kLoop };
+    Kind kind = Kind::kFloat;  // a floating pin reads high through its pull-up
+    uint8_t source = 0;        // kLoop: the pin that drives this one
+};
+
+// What the EC keeps across power cycles.
+struct EcNvState {
+    static constexpr size_t kAreaSize = 128;
+    uint32_t bootCounter = 0;
+    uint64_t runningTimeSeconds = 0;
+    std::array<uint8_t, kAreaSize> standardArea{};
+    std::array<uint8_t, kAreaSize> vendorArea{};
+};
+
+struct EcFirmwareFaults {
+    bool i2cNeverCompletes = false;  // the I2C command register keeps reading 1
+};
+
+class EcFirmware : public EcRegisters {
+  public:
+    // Register map
+    static constexpr uint16_t kWatchdogEnable = 0x0040;   // 0 stops, any other value runs
+    static constexpr uint16_t kWatchdogTimeout = 0x0041;  // seconds; a write reloads
+    static constexpr uint16_t kRunningTime = 0x0070;      // days (2 bytes), hours, minutes
+    static constexpr uint16_t kBootCounter = 0x0074;      // 4 bytes, most significant first
+    static constexpr uint16_t kGpioDirection = 0x0150;    // bit n = pin n, 1 = input
+    static constexpr uint16_t kGpioLevel = 0x0151;        // bit n = pin n, 1 = high
+    static constexpr uint16_t kI2cCommand = 0x0160;
+    static constexpr uint16_t kI2cAddress = 0x0161;  // 7-bit address in bits 7..1
+    static constexpr uint16_t kI2cStatus = 0x0162;
+    static constexpr uint16_t kI2cMaxBlockLength = 0x0163;
+    static constexpr uint16_t kI2cWriteCount = 0x0164;  // data bytes to write
+    static constexpr uint16_t kI2cReadCount = 0x0165;   // bytes to read
+    static constexpr uint16_t kStorageCommand = 0x0178;
+    static constexpr uint16_t kVendorStorageCommand = 0x0278;
+    static constexpr uint16_t kI2cBuffer = 0x0400;  // 256 bytes
+    static constexpr size_t kI2cBufferSize = 256;
+    static constexpr uint16_t kVendorArea = 0x0400;  // shares the I2C buffer's first half
+    static constexpr uint16_t kStandardArea = 0x0500;
+    static constexpr size_t kRegisterSpace = 0x8000;
+
+    static constexpr uint8_t kI2cStart = 0x01;
+    static constexpr uint8_t kI2cStatusIdle = 0x00;
+    static constexpr uint8_t kI2cStatusBusy = 0x01;
+    static constexpr uint8_t kI2cStatusTimeout = 0x02;
+    static constexpr uint8_t kI2cStatusNoAck = 0x04;
+    static constexpr uint8_t kI2cStatusDone = 0x08;
+    static constexpr uint8_t kI2cStatusData = 0x80;
+
+    static constexpr uint8_t kStorageOpen = 0x01;
+    static constexpr uint8_t kStorageCommitStandard = 0x02;
+    static constexpr uint8_t kStorageCommitVendor = 0x08;
+
+    EcFirmware(platform::Clock& clock, I2cBus& bus);
+
+    // A register's value at power-up, from the board description.
+    void Preset(uint16_t address, uint8_t value);
+    // Starts the firmware with the non-volatile state it finds; the running-time meter
+    // counts from here.
+    void PowerOn(const EcNvState& nv);
+
+    uint8_t ReadRegister(uint16_t address) override;
+    void WriteRegister(uint16_t address, uint8_t value) override;
+
+    // The non-volatile state as it stands now, running-time meter included.
+    EcNvState Nv();
+    // Called whenever the firmware has changed its non-volatile state.
+    std::function<void()> onNvChange;
+
+    std::array<GpioWire, 8> wiring;
+    uint32_t i2cBusyPolls = 1;  // reads of the command register that still show 1
+    EcFirmwareFaults faults;
+
+    // For tests; each brings time up to date first, as a register access does.
+    bool WatchdogRunning();
+    uint32_t BootCounter();
+    uint32_t WatchdogResets() const { return watchdogResets_; }
+    // A register's stored content, without any firmware side effect.
+    uint8_t Peek(uint16_t address) const { return regs_[address % kRegisterSpace]; }
+
+  private:
+    void Advance();
+    void NvChanged();
+    uint64_t RunningSeconds() const;
+    uint8_t RunningTimeByte(uint16_t offset) const;
+    uint8_t GpioLevels() const;
+    uint8_t GpioInputLevel(uint8_t pin) const;
+    uint8_t I2cPoll();
+    void StartI2cTransfer();
+    void FinishI2cTransfer();
+    void RunStorageCommand(uint16_t address, uint8_t value);
+
+    platform::Clock& clock_;
+    I2cBus& bus_;
+    std::vector<uint8_t> regs_;
+    EcNvState nv_;
+    uint64_t powerOnMs_ = 0;
+    bool watchdogRunning_ = false;
+    uint64_t watchdogDeadlineMs_ = 0;
+    uint32_t watchdogResets_ = 0;
+    bool i2cBusy_ = false;
+    uint32_t i2cPollsLeft_ = 0;
+};
+
+}  // namespace sim
