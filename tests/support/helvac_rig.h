@@ -1,0 +1,132 @@
+// Helvac on a simulated board, as the device boundary reaches it: the default board on a
+// virtual clock, a recorder on its port space, and the driver core over the recorder.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "drivers/helvac/helvac.h"
+#include "drivers/helvac/helvacioctl.h"
+#include "platform/device_boundary.h"
+#include "platform/kernel.h"
+#include "sim/board.h"
+#include "sim/port_recorder.h"
+#include "tests/support/fakes.h"
+
+namespace testing_support {
+
+inline std::string SourceRoot() {
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
+}
+
+inline std::string DefaultBoardPath() {
+    return SourceRoot() + "/sim/boards/default.json";
+}
+
+// A request lock that records whether it is held.
+class RecordingLock : public kernel::RequestLock {
+  public:
+    void Acquire() override {
+        if (held) {
+            ++nested;
+        }
+        held = true;
+        ++acquires;
+    }
+    void Release() override {
+        held = false;
+        ++releases;
+    }
+    bool held = false;
+    int acquires = 0;
+    int releases = 0;
+    int nested = 0;
+};
+
+inline std::unique_ptr<sim::Board> LoadBoardOrThrow(const std::string& description,
+                                                    const std::string& state,
+                                                    platform::Clock& clock) {
+    std::string error;
+    std::unique_ptr<sim::Board> board = sim::Board::Load(description, state, clock, &error);
+    if (!board) {
+        throw std::runtime_error("cannot load the board: " + error);
+    }
+    return board;
+}
+
+class HelvacRig {
+  public:
+    explicit HelvacRig(const std::string& statePath = "",
+                       const std::string& description = DefaultBoardPath())
+        : board(LoadBoardOrThrow(description, statePath, clock)),
+          ports(board->Ports()),
+          device(ports, lock) {}
+
+    static constexpr uint32_t kAccess = win::kGenericRead | win::kGenericWrite;
+
+    bool Control(uint32_t code, const void* in, uint32_t inLen, void* out, uint32_t outLen,
+                 uint32_t* returned, uint32_t* error) {
+        return platform::DeviceControl(device, kAccess, code, in, inLen, out, outLen, returned,
+                                       error);
+    }
+
+    // One register read or write as the library sends it; false when the request failed.
+    bool Read(uint16_t address, uint8_t* value) {
+        const uint8_t in[3] = {static_cast<uint8_t>(address >> 8),
+                               static_cast<uint8_t>(address & 0xFF), 0};
+        uint8_t out[3] = {0, 0, 0};
+        uint32_t returned = 0, error = 0;
+        if (!Control(helvac::IOCTL_EC_READ_REGISTER, in, 3, out, 3, &returned, &error)) {
+            return false;
+        }
+        *value = out[2];
+        return true;
+    }
+    uint8_t Read(uint16_t address) {
+        uint8_t value = 0;
+        if (!Read(address, &value)) {
+            throw std::runtime_error("EC register read failed");
+        }
+        return value;
+    }
+    bool Write(uint16_t address, uint8_t value) {
+        const uint8_t in[3] = {static_cast<uint8_t>(address >> 8),
+                               static_cast<uint8_t>(address & 0xFF), value};
+        uint32_t returned = 0, error = 0;
+        return Control(helvac::IOCTL_EC_WRITE_REGISTER, in, 3, nullptr, 0, &returned, &error);
+    }
+
+    VirtualClock clock;
+    std::unique_ptr<sim::Board> board;
+    sim::PortRecorder ports;
+    RecordingLock lock;
+    helvac::HelvacDevice device;
+};
+
+// A fresh folder for one test's files, removed afterwards.
+class ScratchDir {
+  public:
+    explicit ScratchDir(const std::string& name)
+        : path_(std::filesystem::temp_directory_path() /
+                ("eapi-" + name + "-" + std::to_string(::getpid()) + "-" +
+                 std::to_string(counter_++))) {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+  private:
+    static inline int counter_ = 0;
+    std::filesystem::path path_;
+};
+
+}  // namespace testing_support
