@@ -1,0 +1,75 @@
+#include "tests/support/fake_files.h"
+
+#include <cstring>
+
+namespace testing_support {
+
+namespace {
+
+bool Refuse(uint32_t error) {
+    platform::SetLastError(error);
+    return false;
+}
+
+}  // namespace
+
+uint32_t FakeFiles::SystemDirectory(char* buffer, uint32_t size) {
+    if (systemDirectoryFails) {
+        platform::SetLastError(win::kErrorGenFailure);
+        return 0;
+    }
+    const uint32_t length = static_cast<uint32_t>(systemDirectory.size());
+    if (buffer == nullptr || size <= length) {
+        return length + 1;  // the size needed, with the NUL
+    }
+    std::memcpy(buffer, systemDirectory.c_str(), length + 1);
+    return length;
+}
+
+bool FakeFiles::Copy(const char* from, const char* to, bool failIfExists) {
+    copies.push_back({from, to, failIfExists});
+    auto source = files.find(from);
+    if (source == files.end()) {
+        return Refuse(win::kErrorFileNotFound);
+    }
+    if (failIfExists && Exists(to)) {
+        return Refuse(win::kErrorAlreadyExists);
+    }
+    files[to] = source->second;
+    return true;
+}
+
+bool FakeFiles::ReadWhole(const char* path, std::string* contents) {
+    auto found = files.find(path);
+    if (found == files.end()) {
+        return Refuse(win::kErrorFileNotFound);
+    }
+    *contents = found->second;
+    return true;
+}
+
+bool FakeFiles::WriteNew(const char* path, const std::string& contents) {
+    if (Exists(path)) {
+        return Refuse(win::kErrorAlreadyExists);
+    }
+    files[path] = contents;
+    return true;
+}
+
+bool FakeFiles::ListDirectory(const char* path, std::vector<std::string>* names) {
+    const std::string folder = std::string(path) + "\\";
+    names->clear();
+    for (const auto& [file, contents] : files) {
+        if (file.compare(0, folder.size(), folder) == 0 &&
+            file.find('\\', folder.size()) == std::string::npos) {
+            names->push_back(file.substr(folder.size()));
+        }
+    }
+    return true;
+}
+
+bool FakeFiles::Remove(const char* path) {
+    return files.erase(path) != 0 ? true : Refuse(win::kErrorFileNotFound);
+}
+
+}  // namespace testing_support
