@@ -640,3 +640,24 @@ TEST(TolmarReadHwm, GuardsSendNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The exported functions hand over to the tables after their own checks.
+TEST_F(BoardInfoTest, ExportedFunctionsReachTheTables) {
+    Velmar().lib.initialised = 1;
+    char buffer[4];
+    uint32_t len = sizeof buffer;
+    EXPECT_EQ(EApiBoardGetStringA(EAPI_ID_BOARD_PLATFORM_TYPE_STR, buffer, &len),
+              EAPI_STATUS_MORE_DATA);
+    EXPECT_EQ(len, 11u);
+    EXPECT_STREQ(buffer, "COM");
+
+    ec.regs[0x0200] = 45;
+    Velmar().profile.RESOURCE_HWMON_CPU_TEMP = kSourceEc;
+    uint32_t value = 0;
+    EXPECT_EQ(EApiBoardGetValue(EAPI_ID_HWMON_CPU_TEMP, &value), EAPI_STATUS_SUCCESS);
+    EXPECT_EQ(value, 3181u);
+}
+
+}  // namespace

@@ -347,3 +347,24 @@ TEST_F(GpioEcTest, SuccessIsReportedUnderTheExportedName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The exported functions hand over to this back end when the profile selects the EC.
+TEST_F(GpioEcTest, ExportedFunctionsReachTheEcGpio) {
+    Velmar().lib.initialised = 1;
+    Fresh(0xF0, 0x0C);
+    EXPECT_EQ(EApiGPIOSetLevel(EAPI_ID_GPIO_BANK00, 0x03, 0x01), EAPI_STATUS_SUCCESS);
+    EXPECT_EQ(ec.Reg(kLevel), 0x0D);
+    uint32_t level = 0;
+    EXPECT_EQ(EApiGPIOGetLevel(EAPI_ID_GPIO_GPIO00, 1, &level), EAPI_STATUS_SUCCESS);
+    EXPECT_EQ(level, 1u);
+    uint32_t outputs = 0;
+    EXPECT_EQ(EApiGPIOGetDirectionCaps(EAPI_ID_GPIO_GPIO04, nullptr, &outputs),
+              EAPI_STATUS_SUCCESS);
+    EXPECT_EQ(outputs, 1u);
+    EXPECT_EQ(EApiGPIOSetDirection(EAPI_ID_GPIO_GPIO03, 1, EAPI_GPIO_INPUT), EAPI_STATUS_SUCCESS);
+    EXPECT_EQ(ec.Reg(kDir), 0xF8);
+}
+
+}  // namespace

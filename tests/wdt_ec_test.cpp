@@ -237,3 +237,26 @@ TEST_F(WdtEcTest, RunningFlagOutlivesTeardown) {
 }
 
 }  // namespace
+
+namespace {
+
+// The exported functions hand over to this back end when the profile selects the EC.
+TEST_F(WdtEcTest, ExportedFunctionsReachTheEcWatchdog) {
+    Velmar().lib.initialised = 1;
+    uint32_t maxReset = 0;
+    EXPECT_EQ(EApiWDogGetCap(nullptr, nullptr, &maxReset), EAPI_STATUS_SUCCESS);
+    EXPECT_EQ(maxReset, 255000u);
+    EXPECT_EQ(EApiWDogStart(0, 0, 10500), EAPI_STATUS_SUCCESS);
+    EXPECT_EQ(EApiWDogTrigger(), EAPI_STATUS_SUCCESS);
+    EXPECT_EQ(EApiWDogStop(), EAPI_STATUS_SUCCESS);
+    EXPECT_EQ(ec.log,
+              (std::vector<EcAccess>{W(0x0041, 11), W(0x0040, 1), W(0x0041, 11), W(0x0040, 0)}));
+
+    ec.log.clear();
+    Velmar().profile.WDT = 5;
+    EXPECT_EQ(EApiWDogStart(0, 0, 1000), EAPI_STATUS_UNSUPPORTED);
+    EXPECT_EQ(EApiWDogStop(), EAPI_STATUS_UNSUPPORTED);
+    EXPECT_TRUE(ec.log.empty());
+}
+
+}  // namespace
