@@ -44,7 +44,6 @@ constexpr BoardValue kBoardValues[] = {
     {"batteryVoltage", 0x0025, 0x0024},  // millivolts
     {"cpuFanRpm", 0x0226, 0x0227},       // revolutions per minute
     {"systemFanRpm", 0x0228, 0x0229},    // revolutions per minute
-    {"i2cMaxBlockLength", 0, 0x0163},    // bytes
 };
 
 // Where the defaults come from when a description leaves them out.
