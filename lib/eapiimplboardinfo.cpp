@@ -147,22 +147,11 @@ uint32_t EcValue(const BoardValueSource& src, uint32_t current) {
     return current;
 }
 
-// A TOLMAR temperature channel in tenths of a Kelvin; 0 for a channel the block lacks.
-uint32_t TolmarTemperature(uint32_t channel) {
-    TolmarHwmValues& block = Velmar().tolmarHwmValues.block;
-    TolmarReadHwm(Velmar().lib.tolmarHandle, &block);  // a failed refresh keeps the last values
-    if (channel >= kTolmarTempNodes) {
-        return 0;
-    }
-    const float tenths = block.Temp[channel] * 10.0f + 2731.0f;
-    return static_cast<uint32_t>(static_cast<int32_t>(tenths));
-}
-
 uint32_t TolmarValue(const BoardValueSource& src, uint32_t current) {
     const uint32_t node = src.tolmarNode != nullptr ? Velmar().profile.*src.tolmarNode : 0;
     switch (src.tolmar) {
         case TolmarRule::kTemp:
-            return TolmarTemperature(node);
+            return TolmarHwmValue(kTolmarHwmClassTemp, node);  // 0 for a node above 2
         case TolmarRule::kVolt:
             return TolmarHwmValue(kTolmarHwmClassVolt, node);
         case TolmarRule::kFan:
