@@ -46,7 +46,7 @@ constexpr BoardValue kBoardValues[] = {
     {"systemFanRpm", 0x0228, 0x0229},    // revolutions per minute
 };
 
-// Where the defaults come from when a description leaves them out.
+// The I2C block length the EC reports when the description gives none.
 constexpr uint32_t kDefaultI2cMaxBlockLength = 128;
 
 const json* Member(const json& object, const char* key) {
