@@ -1,6 +1,7 @@
 // Several fake devices behind one device layer: Open asks each in turn, and every later
-// request goes to the device whose handle it carries. FakeNamedDevice is a device that only
-// opens and closes (enough for code that merely needs the device to be there).
+// request goes to the device whose handle it carries, until the handle is closed. FakeNamedDevice
+// is a device that only opens and closes (enough for code that merely needs the device to be
+// there).
 #pragma once
 
 #include <cstdint>
@@ -98,7 +99,10 @@ class FakeDeviceRouter : public platform::DeviceIo {
             platform::SetLastError(win::kErrorInvalidHandle);
             return false;
         }
-        return owner->second->Close(device);
+        // A closed handle is gone: later requests on it fail as on a closed handle.
+        platform::DeviceIo* target = owner->second;
+        owners_.erase(owner);
+        return target->Close(device);
     }
 
   private:

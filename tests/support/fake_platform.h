@@ -1,11 +1,13 @@
-// Every user-mode service replaced by a fake, installed for the life of the object: the EC
-// ("\\.\HELVAC", a register map) and the TOLMAR device ("\\.\TolmarDev", open/close only)
-// behind one device layer, an empty registry, a service manager without services, files, a
-// recording user interface, a virtual clock and the base-board query.
+// Every user-mode service replaced by a fake, installed for the life of the object: behind
+// one device layer the EC ("\\.\HELVAC", a register map, present), the TOLMAR device
+// ("\\.\TolmarDev", open and close only, absent) and the display ("\\.\LCD", present); an
+// empty registry, a service manager without services, files, a recording user interface, a
+// virtual clock and the base-board query.
 #pragma once
 
 #include "tests/support/fake_baseboard.h"
 #include "tests/support/fake_device_router.h"
+#include "tests/support/fake_display.h"
 #include "tests/support/fake_ec_device.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_registry.h"
@@ -34,7 +36,8 @@ class FakePlatform {
     ScopedServices scoped;
     FakeEcDevice ec;
     FakeNamedDevice tolmar{"\\\\.\\TolmarDev", kTolmarHandle};
-    FakeDeviceRouter router{{&ec, &tolmar}};
+    FakeDisplay display;
+    FakeDeviceRouter router{{&ec, &tolmar, &display}};
     FakeRegistry registry;
     FakeServiceControl serviceControl;
     FakeFiles files;
