@@ -1,47 +1,39 @@
-// The Linux backend's services. (Placeholder set: every operation fails as Windows would on
-// a machine without the facility.)
-#include <chrono>
-#include <thread>
-
-#include "platform/services.h"
+// The services of a process on a Linux machine: the backends on the system-wide root
+// ($EAPI_ROOT or /var/lib/eapi), real time and the terminal.
+#include "platform/linux/backends.h"
 
 namespace platform {
-
-namespace {
-
-class LinuxThreadError : public ThreadError {
-public:
-    uint32_t Get() override { return code_; }
-    void Set(uint32_t code) override { code_ = code; }
-
-private:
-    static thread_local uint32_t code_;
-};
-thread_local uint32_t LinuxThreadError::code_ = 0;
-
-class LinuxClock : public Clock {
-public:
-    void SleepMs(uint32_t ms) override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    }
-    uint64_t NowMs() override {
-        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         std::chrono::steady_clock::now().time_since_epoch())
-                                         .count());
-    }
-};
-
-}  // namespace
 
 UserServices& Services() {
     // Never destroyed: the library's process-detach teardown may still use them at exit.
     static UserServices* services = [] {
+        using namespace linux_backend;
         auto* s = new UserServices;
+        auto* clock = new LinuxClock;
+        auto* ui = new LinuxUi;
+        auto* backend = new LinuxBackend(SystemPaths::Default(), *clock, *ui);
         s->threadError = new LinuxThreadError;
-        s->clock = new LinuxClock;
+        s->clock = clock;
+        s->ui = ui;
+        backend->InstallInto(*s);
         return s;
     }();
     return *services;
 }
+
+namespace linux_backend {
+
+LinuxBackend::LinuxBackend(SystemPaths paths, platform::Clock& clock, platform::Ui& driverDebug)
+    : system(std::move(paths), clock, driverDebug) {}
+
+void LinuxBackend::InstallInto(platform::UserServices& services) {
+    services.registry = &registry;
+    services.serviceControl = &serviceControl;
+    services.device = &device;
+    services.files = &files;
+    services.baseBoard = &baseBoard;
+}
+
+}  // namespace linux_backend
 
 }  // namespace platform

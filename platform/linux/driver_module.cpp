@@ -1,0 +1,263 @@
+#include "platform/linux/driver_module.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "platform/device_boundary.h"
+#include "platform/linux/backends.h"
+
+namespace platform::linux_backend {
+
+namespace {
+
+constexpr uint32_t kErrorProcNotFound = 127;
+constexpr uint32_t kErrorBadExeFormat = 193;
+constexpr const char* kMachinePrefix = "\\REGISTRY\\MACHINE";
+
+// Serialises the requests of one driver within the process.
+class MutexRequestLock : public kernel::RequestLock {
+  public:
+    void Acquire() override { mutex_.lock(); }
+    void Release() override { mutex_.unlock(); }
+
+  private:
+    std::mutex mutex_;
+};
+
+// On real hardware other processes drive the same chips: the lock file serialises them.
+class FileRequestLock : public kernel::RequestLock {
+  public:
+    explicit FileRequestLock(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {}
+    ~FileRequestLock() override {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    bool Usable() const { return fd_ >= 0; }
+    void Acquire() override {
+        mutex_.lock();
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    void Release() override {
+        if (fd_ >= 0) {
+            ::flock(fd_, LOCK_UN);
+        }
+        mutex_.unlock();
+    }
+
+  private:
+    std::mutex mutex_;
+    int fd_;
+};
+
+}  // namespace
+
+// --- real ports ------------------------------------------------------------------------------
+
+std::unique_ptr<DevPortIo> DevPortIo::Open(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    return std::make_unique<DevPortIo>(fd);
+}
+
+DevPortIo::~DevPortIo() {
+    ::close(fd_);
+}
+
+uint8_t DevPortIo::InByte(uint16_t port) {
+    uint8_t value = 0xFF;  // what an unclaimed port reads
+    if (::pread(fd_, &value, 1, port) != 1) {
+        return 0xFF;
+    }
+    return value;
+}
+
+void DevPortIo::OutByte(uint16_t port, uint8_t value) {
+    [[maybe_unused]] const ssize_t written = ::pwrite(fd_, &value, 1, port);
+}
+
+// --- registry reads --------------------------------------------------------------------------
+
+const RegValue* StoreKernelRegistry::Find(const char* keyPath, const char* valueName,
+                                          std::shared_ptr<const RegistryImage>* image) {
+    std::string path = keyPath == nullptr ? "" : keyPath;
+    if (FoldCase(path.substr(0, std::strlen(kMachinePrefix))) == kMachinePrefix) {
+        path.erase(0, std::strlen(kMachinePrefix));
+    }
+    std::string normalised;
+    if (!NormaliseKeyPath(path.c_str(), &normalised) || store_.Read(image) != win::kErrorSuccess) {
+        return nullptr;
+    }
+    const RegKeyNode* key = (*image)->Find(normalised);
+    return key == nullptr ? nullptr : key->FindValue(valueName == nullptr ? "" : valueName);
+}
+
+bool StoreKernelRegistry::ReadDword(const char* keyPath, const char* valueName, uint32_t* value) {
+    std::shared_ptr<const RegistryImage> image;
+    const RegValue* v = Find(keyPath, valueName, &image);
+    if (v == nullptr || v->type != win::kRegDword || v->data.size() != 4 || value == nullptr) {
+        return false;
+    }
+    *value = v->data[0] | (v->data[1] << 8) | (v->data[2] << 16) |
+             (static_cast<uint32_t>(v->data[3]) << 24);
+    return true;
+}
+
+bool StoreKernelRegistry::ReadString(const char* keyPath, const char* valueName, char* buffer,
+                                     uint32_t size) {
+    std::shared_ptr<const RegistryImage> image;
+    const RegValue* v = Find(keyPath, valueName, &image);
+    if (v == nullptr || (v->type != win::kRegSz && v->type != win::kRegExpandSz) ||
+        buffer == nullptr) {
+        return false;
+    }
+    std::string text(v->data.begin(), v->data.end());
+    text = text.substr(0, text.find('\0'));
+    if (text.size() + 1 > size) {
+        return false;  // does not fit with its terminating zero
+    }
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return true;
+}
+
+// --- the module and its host -----------------------------------------------------------------
+
+DriverModule::DriverModule(LinuxSystem& system, LinuxDeviceIo& devices, std::string service)
+    : system_(system), devices_(devices), service_(std::move(service)), registry_(system.Store()) {}
+
+std::unique_ptr<DriverModule> DriverModule::Load(LinuxSystem& system, LinuxDeviceIo& devices,
+                                                 const std::string& service,
+                                                 const std::string& imagePath, uint32_t* error) {
+    const std::string what = "the " + service + " driver (" + imagePath + ")";
+    struct stat st;
+    if (::stat(imagePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        system.WarnOnce("cannot load " + what + ": no such file");
+        *error = win::kErrorFileNotFound;
+        return nullptr;
+    }
+    std::unique_ptr<DriverModule> module(new DriverModule(system, devices, service));
+
+    // Its hardware first: without it the driver is not started at all.
+    const std::string description = system.BoardDescriptionOf(service);
+    if (!description.empty()) {
+        std::string loadError;
+        module->board_ = system.Board(description, &loadError);
+        if (module->board_ == nullptr) {
+            system.WarnOnce("cannot load the simulated board " + description + " of " + what +
+                            ": " + loadError);
+            *error = win::kErrorGenFailure;
+            return nullptr;
+        }
+        module->ports_ = &module->board_->ports;
+    } else {
+        const std::string& device = system.Paths().portDevice;
+        module->realPorts_ = DevPortIo::Open(device);
+        if (module->realPorts_ == nullptr) {
+            system.WarnOnce("cannot open " + device + ": " + std::strerror(errno) + " (" + what +
+                            " drives the I/O ports; that needs root, or a simulated board "
+                            "named by the service's Parameters\\Board)");
+            *error = win::kErrorAccessDenied;
+            return nullptr;
+        }
+        module->ports_ = module->realPorts_.get();
+    }
+
+    module->library_ = ::dlopen(imagePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module->library_ == nullptr) {
+        const char* why = ::dlerror();
+        system.WarnOnce("cannot load " + what + ": " + (why != nullptr ? why : "not a module"));
+        *error = kErrorBadExeFormat;
+        return nullptr;
+    }
+    auto entry = reinterpret_cast<kernel::DriverEntryFn>(
+        ::dlsym(module->library_, kernel::kDriverEntryName));
+    if (entry == nullptr) {
+        system.WarnOnce("cannot load " + what + ": it has no " + kernel::kDriverEntryName);
+        *error = kErrorProcNotFound;
+        return nullptr;
+    }
+    const win::NtStatus status = entry(module.get());
+    if (!win::NtSuccess(status)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%s returned 0x%08X", kernel::kDriverEntryName, status);
+        system.WarnOnce(what + " did not start: " + text);
+        *error = Win32ErrorFromNtStatus(status);
+        return nullptr;
+    }
+    module->unload_ = reinterpret_cast<kernel::DriverUnloadFn>(
+        ::dlsym(module->library_, kernel::kDriverUnloadName));
+    *error = win::kErrorSuccess;
+    return module;
+}
+
+DriverModule::~DriverModule() {
+    if (unload_ != nullptr) {
+        unload_(this);
+    }
+    while (!published_.empty()) {
+        WithdrawDevice(published_.back().c_str());
+    }
+    if (library_ != nullptr) {
+        ::dlclose(library_);
+    }
+}
+
+kernel::RequestLock& DriverModule::NewRequestLock() {
+    if (realPorts_ != nullptr && MakeDirectories(system_.Paths().StateDirectory())) {
+        std::string name = service_;
+        if (!locks_.empty()) {
+            name += "." + std::to_string(locks_.size());
+        }
+        auto lock = std::make_unique<FileRequestLock>(system_.Paths().StateDirectory() + "/" +
+                                                      name + ".lock");
+        if (lock->Usable()) {
+            locks_.push_back(std::move(lock));
+            return *locks_.back();
+        }
+        system_.WarnOnce("cannot create the lock file of the " + service_ +
+                         " driver; its requests are serialised within this process only");
+    }
+    locks_.push_back(std::make_unique<MutexRequestLock>());
+    return *locks_.back();
+}
+
+void DriverModule::DelayMs(uint32_t ms) {
+    system_.Clock().SleepMs(ms);
+}
+
+void DriverModule::DebugPrint(const char* text) {
+    system_.DriverDebug().DebugOutput(text != nullptr ? text : "");
+}
+
+win::NtStatus DriverModule::PublishDevice(const char*, const char* linkName, uint32_t,
+                                          kernel::DriverCore* core) {
+    const win::NtStatus status = devices_.Publish(linkName, core, this);
+    if (win::NtSuccess(status)) {
+        published_.emplace_back(linkName);
+    }
+    return status;
+}
+
+void DriverModule::WithdrawDevice(const char* linkName) {
+    devices_.Withdraw(linkName);
+    for (auto it = published_.begin(); it != published_.end(); ++it) {
+        if (FoldCase(*it) == FoldCase(linkName)) {
+            published_.erase(it);
+            break;
+        }
+    }
+}
+
+}  // namespace platform::linux_backend

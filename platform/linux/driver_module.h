@@ -1,0 +1,86 @@
+// A driver module loaded into the process: the service's image (a shared object with the C
+// entry points DriverEntry and DriverUnload) and the kernel host it runs on: its hardware
+// (a simulated board, or the real I/O ports through /dev/port), request locks, registry
+// reads, delays and debug prints, and the publishing of its devices.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/kernel.h"
+#include "platform/linux/system.h"
+
+namespace platform::linux_backend {
+
+class LinuxDeviceIo;
+
+// Real I/O ports through the port device (/dev/port): one byte at the port's offset.
+class DevPortIo : public kernel::PortIo {
+  public:
+    explicit DevPortIo(int fd) : fd_(fd) {}
+    ~DevPortIo() override;
+    // Null with errno set when the device cannot be opened for reading and writing.
+    static std::unique_ptr<DevPortIo> Open(const std::string& path);
+    uint8_t InByte(uint16_t port) override;
+    void OutByte(uint16_t port, uint8_t value) override;
+
+  private:
+    int fd_;
+};
+
+// RtlQueryRegistryValues over the store; key paths may start with "\Registry\Machine\".
+class StoreKernelRegistry : public kernel::KernelRegistry {
+  public:
+    explicit StoreKernelRegistry(RegistryStore& store) : store_(store) {}
+    bool ReadDword(const char* keyPath, const char* valueName, uint32_t* value) override;
+    bool ReadString(const char* keyPath, const char* valueName, char* buffer,
+                    uint32_t size) override;
+
+  private:
+    const RegValue* Find(const char* keyPath, const char* valueName,
+                         std::shared_ptr<const RegistryImage>* image);
+    RegistryStore& store_;
+};
+
+class DriverModule : public kernel::KernelHost {
+  public:
+    // Loads the service's module and runs its DriverEntry. Null when that fails, with the
+    // Win32 error the opener sees and a message on stderr (once): the image is missing
+    // (ERROR_FILE_NOT_FOUND), the port device cannot be opened (ERROR_ACCESS_DENIED), the
+    // simulated board does not load, the file is no module, or DriverEntry fails.
+    static std::unique_ptr<DriverModule> Load(LinuxSystem& system, LinuxDeviceIo& devices,
+                                              const std::string& service,
+                                              const std::string& imagePath, uint32_t* error);
+    // Runs DriverUnload, withdraws whatever the driver left published and unloads it.
+    ~DriverModule() override;
+
+    const std::string& Service() const { return service_; }
+
+    kernel::PortIo& Ports() override { return *ports_; }
+    kernel::RequestLock& NewRequestLock() override;
+    kernel::KernelRegistry& Registry() override { return registry_; }
+    void DelayMs(uint32_t ms) override;
+    void DebugPrint(const char* text) override;
+    win::NtStatus PublishDevice(const char* deviceName, const char* linkName, uint32_t deviceType,
+                                kernel::DriverCore* core) override;
+    void WithdrawDevice(const char* linkName) override;
+
+  private:
+    DriverModule(LinuxSystem& system, LinuxDeviceIo& devices, std::string service);
+
+    LinuxSystem& system_;
+    LinuxDeviceIo& devices_;
+    std::string service_;
+    StoreKernelRegistry registry_;
+    std::shared_ptr<SharedBoard> board_;    // a simulated board, or
+    std::unique_ptr<DevPortIo> realPorts_;  // the real ports
+    kernel::PortIo* ports_ = nullptr;
+    std::vector<std::unique_ptr<kernel::RequestLock>> locks_;
+    std::vector<std::string> published_;
+    void* library_ = nullptr;
+    kernel::DriverUnloadFn unload_ = nullptr;
+};
+
+}  // namespace platform::linux_backend

@@ -1,0 +1,268 @@
+#include "platform/linux/system.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "sim/board.h"
+
+namespace platform::linux_backend {
+
+namespace {
+
+constexpr const char* kDefaultRoot = "/var/lib/eapi";
+constexpr const char* kRootVariable = "EAPI_ROOT";
+
+// Win32 errors not named in wintypes.h.
+constexpr uint32_t kErrorFileExists = 80;
+constexpr uint32_t kErrorDiskFull = 112;
+constexpr uint32_t kErrorDirNotEmpty = 145;
+constexpr uint32_t kErrorFilenameExcedRange = 206;
+
+bool StartsWithFolded(const std::string& text, const std::string& prefix) {
+    return text.size() >= prefix.size() && FoldCase(text.substr(0, prefix.size())) == prefix;
+}
+
+std::string Stem(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot != 0) {
+        name.erase(dot);
+    }
+    return name;
+}
+
+// Follows a relative path below `base`, matching each component without regard to case when
+// no exact match exists (Windows paths in the registry are written in any case).
+std::string FollowRelative(const std::string& base, const std::string& relative) {
+    std::string path = base;
+    size_t pos = 0;
+    while (pos <= relative.size()) {
+        size_t slash = relative.find('/', pos);
+        if (slash == std::string::npos) {
+            slash = relative.size();
+        }
+        std::string part = relative.substr(pos, slash - pos);
+        pos = slash + 1;
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        struct stat st;
+        if (::stat((path + "/" + part).c_str(), &st) != 0) {
+            if (DIR* dir = ::opendir(path.c_str())) {
+                while (const dirent* entry = ::readdir(dir)) {
+                    if (FoldCase(entry->d_name) == FoldCase(part)) {
+                        part = entry->d_name;
+                        break;
+                    }
+                }
+                ::closedir(dir);
+            }
+        }
+        path += "/" + part;
+    }
+    return path;
+}
+
+}  // namespace
+
+std::string FoldCase(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return out;
+}
+
+std::string ToLinuxPath(const char* path) {
+    std::string out = path == nullptr ? "" : path;
+    for (char& c : out) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    return out;
+}
+
+bool MakeDirectories(const std::string& path) {
+    if (path.empty()) {
+        return false;
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            return true;
+        }
+        errno = ENOTDIR;
+        return false;
+    }
+    const size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash != 0 && !MakeDirectories(path.substr(0, slash))) {
+        return false;
+    }
+    return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+uint32_t Win32ErrorFromErrno(int error) {
+    switch (error) {
+        case 0:
+            return win::kErrorSuccess;
+        case ENOENT:
+            return win::kErrorFileNotFound;
+        case ENOTDIR:
+            return win::kErrorPathNotFound;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+            return win::kErrorAccessDenied;
+        case EEXIST:
+            return kErrorFileExists;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return kErrorDiskFull;
+        case ENOTEMPTY:
+            return kErrorDirNotEmpty;
+        case ENAMETOOLONG:
+            return kErrorFilenameExcedRange;
+        case ENOMEM:
+            return win::kErrorNotEnoughMemory;
+        default:
+            return win::kErrorGenFailure;
+    }
+}
+
+std::string ServiceKeyPath(const std::string& service) {
+    return std::string(kServicesKey) + "\\" + service;
+}
+
+// --- paths -----------------------------------------------------------------------------------
+
+SystemPaths SystemPaths::Default() {
+    const char* root = std::getenv(kRootVariable);
+    std::string folder = root != nullptr && root[0] != '\0' ? root : kDefaultRoot;
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    return SystemPaths(folder);
+}
+
+std::string SystemPaths::BoardStatePath(const std::string& description) const {
+    return StateDirectory() + "/" + Stem(description) + ".state";
+}
+
+std::string SystemPaths::ResolveBoardPath(const std::string& description) const {
+    const std::string path = ToLinuxPath(description.c_str());
+    return !path.empty() && path[0] != '/' ? root + "/" + path : path;
+}
+
+std::string SystemPaths::ResolveImagePath(const std::string& imagePath) const {
+    std::string path = ToLinuxPath(imagePath.c_str());
+    // "\SystemRoot\..." and "%SystemRoot%\..." name the Windows folder as well.
+    for (const std::string prefix : {"/SYSTEMROOT/", "%SYSTEMROOT%/"}) {
+        if (StartsWithFolded(path, prefix)) {
+            path = path.substr(prefix.size());
+            break;
+        }
+    }
+    if (!path.empty() && path[0] == '/') {
+        return path;
+    }
+    return FollowRelative(WindowsDirectory(), path);
+}
+
+// --- shared boards ---------------------------------------------------------------------------
+
+SharedBoard::SharedBoard(std::unique_ptr<sim::Board> loaded) : board(std::move(loaded)) {}
+SharedBoard::~SharedBoard() = default;
+
+uint8_t SharedBoard::LockedPorts::InByte(uint16_t port) {
+    std::lock_guard<std::mutex> guard(owner_.mutex);
+    return owner_.board->Ports().InByte(port);
+}
+
+void SharedBoard::LockedPorts::OutByte(uint16_t port, uint8_t value) {
+    std::lock_guard<std::mutex> guard(owner_.mutex);
+    owner_.board->Ports().OutByte(port, value);
+}
+
+// --- the system ------------------------------------------------------------------------------
+
+LinuxSystem::LinuxSystem(SystemPaths paths, platform::Clock& clock, platform::Ui& driverDebug)
+    : paths_(std::move(paths)),
+      clock_(clock),
+      driverDebug_(driverDebug),
+      store_(paths_.StorePath()) {}
+
+LinuxSystem::~LinuxSystem() = default;
+
+bool LinuxSystem::PrepareFolders() {
+    return MakeDirectories(paths_.DriversDirectory()) && MakeDirectories(paths_.StateDirectory());
+}
+
+std::string LinuxSystem::BoardDescriptionOf(const std::string& service) {
+    std::shared_ptr<const RegistryImage> image;
+    if (store_.Read(&image) != win::kErrorSuccess) {
+        return {};
+    }
+    const RegKeyNode* key = image->Find(ServiceKeyPath(service) + "\\Parameters");
+    const RegValue* value = key == nullptr ? nullptr : key->FindValue("Board");
+    if (value == nullptr || (value->type != win::kRegSz && value->type != win::kRegExpandSz)) {
+        return {};
+    }
+    std::string text(value->data.begin(), value->data.end());
+    text = text.substr(0, text.find('\0'));
+    return text.empty() ? std::string() : paths_.ResolveBoardPath(text);
+}
+
+std::shared_ptr<SharedBoard> LinuxSystem::Board(const std::string& description,
+                                                std::string* error) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto it = boards_.find(description);
+    if (it != boards_.end()) {
+        return it->second;
+    }
+    MakeDirectories(paths_.StateDirectory());
+    std::unique_ptr<sim::Board> board =
+        sim::Board::Load(description, paths_.BoardStatePath(description), clock_, error);
+    if (board == nullptr) {
+        return nullptr;
+    }
+    auto shared = std::make_shared<SharedBoard>(std::move(board));
+    boards_[description] = shared;
+    return shared;
+}
+
+std::shared_ptr<SharedBoard> LinuxSystem::EcBoard(std::string* error) {
+    const std::string description = BoardDescriptionOf("HELVAC");
+    if (description.empty()) {
+        error->clear();
+        return nullptr;
+    }
+    return Board(description, error);
+}
+
+void LinuxSystem::DropBoards() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    boards_.clear();
+}
+
+void LinuxSystem::WarnOnce(const std::string& text) {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (!warned_.insert(text).second) {
+            return;
+        }
+    }
+    std::fprintf(stderr, "eapi: %s\n", text.c_str());
+}
+
+}  // namespace platform::linux_backend

@@ -1,0 +1,124 @@
+// What a Linux machine keeps system-wide for the board support: one root folder holding the
+// registry store, the Windows folder tree (System32, Drivers) and the simulated boards'
+// non-volatile state, plus the loaded simulated boards shared by every driver and built-in
+// device of the process.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "platform/kernel.h"
+#include "platform/linux/registry_store.h"
+#include "platform/services.h"
+
+namespace sim {
+class Board;
+}
+
+namespace platform::linux_backend {
+
+// Where the machine's facilities are. The root is $EAPI_ROOT when set, else /var/lib/eapi;
+// the hardware paths can be pointed elsewhere by tests.
+struct SystemPaths {
+    std::string root;
+    std::string portDevice = "/dev/port";
+    std::string dmiDirectory = "/sys/class/dmi/id";
+    std::string backlightDirectory = "/sys/class/backlight";
+
+    static SystemPaths Default();
+    explicit SystemPaths(std::string rootFolder = {}) : root(std::move(rootFolder)) {}
+
+    std::string StorePath() const { return root + "/registry.reg"; }
+    std::string WindowsDirectory() const { return root + "/Windows"; }
+    std::string SystemDirectory() const { return root + "/Windows/System32"; }
+    std::string DriversDirectory() const { return root + "/Windows/System32/Drivers"; }
+    std::string StateDirectory() const { return root + "/state"; }
+    // state/<board-file-stem>.state
+    std::string BoardStatePath(const std::string& description) const;
+    // A board description named relative to the root.
+    std::string ResolveBoardPath(const std::string& description) const;
+    // A service's ImagePath on this machine: "System32\Drivers\x.sys" and
+    // "\SystemRoot\System32\..." are under Windows/, an absolute Linux path stays as it is.
+    std::string ResolveImagePath(const std::string& imagePath) const;
+};
+
+// A path as Windows-minded callers write it, with '\' as a separator, in Linux form.
+std::string ToLinuxPath(const char* path);
+// mkdir -p; true when the folder exists afterwards.
+bool MakeDirectories(const std::string& path);
+// The Win32 error code for an errno value of a file operation.
+uint32_t Win32ErrorFromErrno(int error);
+// ASCII upper case, as the registry and the object manager compare names.
+std::string FoldCase(const std::string& text);
+
+// The registry key of a service.
+std::string ServiceKeyPath(const std::string& service);
+constexpr const char* kServicesKey = "SYSTEM\\CurrentControlSet\\Services";
+
+// A simulated board shared by the drivers and built-in devices of the process. Several
+// drivers may reach it from their own threads, so every access goes through its mutex.
+struct SharedBoard {
+    explicit SharedBoard(std::unique_ptr<sim::Board> loaded);
+    ~SharedBoard();
+
+    class LockedPorts : public kernel::PortIo {
+      public:
+        explicit LockedPorts(SharedBoard& owner) : owner_(owner) {}
+        uint8_t InByte(uint16_t port) override;
+        void OutByte(uint16_t port, uint8_t value) override;
+
+      private:
+        SharedBoard& owner_;
+    };
+
+    std::mutex mutex;
+    std::unique_ptr<sim::Board> board;
+    LockedPorts ports{*this};
+};
+
+// The machine one backend set works on.
+class LinuxSystem {
+  public:
+    // `driverDebug` receives the drivers' debug prints.
+    LinuxSystem(SystemPaths paths, platform::Clock& clock, platform::Ui& driverDebug);
+    ~LinuxSystem();
+    LinuxSystem(const LinuxSystem&) = delete;
+    LinuxSystem& operator=(const LinuxSystem&) = delete;
+
+    const SystemPaths& Paths() const { return paths_; }
+    RegistryStore& Store() { return store_; }
+    platform::Clock& Clock() { return clock_; }
+    platform::Ui& DriverDebug() { return driverDebug_; }
+
+    // Creates the root's folders (System32\Drivers, state); false when that is not possible.
+    bool PrepareFolders();
+
+    // The board description the service's Parameters name ("Board"), or "" when none.
+    std::string BoardDescriptionOf(const std::string& service);
+    // The board of a description, loaded with its state file on first use. Null with *error
+    // set when it cannot be loaded.
+    std::shared_ptr<SharedBoard> Board(const std::string& description, std::string* error);
+    // The simulated board the EC driver's service names, or null (no error) when it names
+    // none.
+    std::shared_ptr<SharedBoard> EcBoard(std::string* error);
+    // Forgets the loaded boards (their state files keep what they saved).
+    void DropBoards();
+
+    // A problem the user should hear about, on stderr, once per text.
+    void WarnOnce(const std::string& text);
+
+  private:
+    SystemPaths paths_;
+    platform::Clock& clock_;
+    platform::Ui& driverDebug_;
+    RegistryStore store_;
+    std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<SharedBoard>> boards_;
+    std::set<std::string> warned_;
+};
+
+}  // namespace platform::linux_backend

@@ -1,0 +1,97 @@
+// The base-board query of the Linux backend: DMI data from a fake sysfs folder, and the
+// simulated board's strings when the EC driver's service names a board.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/linux/backends.h"
+#include "tests/support/test_system.h"
+
+namespace {
+
+using platform::PropertyResult;
+using testing_support::TestSystem;
+using Object = platform::BaseBoard::Object;
+
+class BaseBoardTest : public ::testing::Test {
+  protected:
+    platform::BaseBoard& Board() { return system.Backend().baseBoard; }
+
+    // The one object a query returns; fails the test when it returns anything else.
+    Object Query(const char* property) {
+        std::vector<Object> objects;
+        EXPECT_TRUE(Board().QueryProperty(property, &objects)) << property;
+        EXPECT_EQ(objects.size(), 1u) << property;
+        return objects.empty() ? Object{} : objects[0];
+    }
+
+    TestSystem system;
+};
+
+TEST_F(BaseBoardTest, DmiAnswersEachProperty) {
+    const std::string dmi = "sys/class/dmi/id/";
+    system.WriteFile(dmi + "board_vendor", "Board Maker Ltd\n");
+    system.WriteFile(dmi + "board_name", "XB-100 \n");
+    system.WriteFile(dmi + "board_version", "\n");
+    // board_serial is readable by root only on a real machine: here it cannot be read at all.
+    std::filesystem::create_directories(system.Root() + "/" + dmi + "board_serial");
+
+    struct Case {
+        const char* property;
+        PropertyResult result;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Manufacturer", PropertyResult::kText, "Board Maker Ltd"},
+        {"Product", PropertyResult::kText, "XB-100"},
+        {"Version", PropertyResult::kText, ""},
+        {"SerialNumber", PropertyResult::kUnreadable, ""},
+        {"Tag", PropertyResult::kUnreadable, ""},  // no such property
+    };
+    for (const Case& c : cases) {
+        const Object object = Query(c.property);
+        EXPECT_EQ(object.result, c.result) << c.property;
+        EXPECT_EQ(object.text, c.text) << c.property;
+    }
+    // A property the firmware does not fill in has no value.
+    std::filesystem::remove(system.Root() + "/" + dmi + "board_name");
+    EXPECT_EQ(Query("Product").result, PropertyResult::kNull);
+}
+
+TEST_F(BaseBoardTest, NoDmiFailsTheQuery) {
+    std::vector<Object> objects{Object{}};
+    EXPECT_FALSE(Board().QueryProperty("Manufacturer", &objects));
+    EXPECT_TRUE(objects.empty());
+}
+
+TEST_F(BaseBoardTest, SimulatedBoardStrings) {
+    system.WriteFile("sys/class/dmi/id/board_vendor", "Real Maker\n");
+    ASSERT_TRUE(system.SetServiceParameter("HELVAC", "Board", TestSystem::DefaultBoard()));
+    EXPECT_EQ(Query("Manufacturer").text, "Simulated Boards");
+    EXPECT_EQ(Query("Product").text, "SIM-EC-1");
+    EXPECT_EQ(Query("SerialNumber").text, "SIM-000001");
+    EXPECT_EQ(Query("Version").text, "1.00");
+    EXPECT_EQ(Query("Version").result, PropertyResult::kText);
+
+    // A board that does not load makes the query fail rather than answer for another board.
+    ASSERT_TRUE(system.SetServiceParameter("HELVAC", "Board", "missing.json"));
+    testing::internal::CaptureStderr();
+    std::vector<Object> objects;
+    EXPECT_FALSE(Board().QueryProperty("Manufacturer", &objects));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("missing.json"), std::string::npos);
+}
+
+TEST_F(BaseBoardTest, ComStateIsTracked) {
+    auto& board = system.Backend().baseBoard;
+    board.ComInitialize();
+    board.ComInitialize();
+    board.ComUninitialize();
+    EXPECT_EQ(board.ComDepth(), 1);
+    board.ComUninitialize();
+    board.ComUninitialize();
+    EXPECT_EQ(board.ComDepth(), 0);
+}
+
+}  // namespace

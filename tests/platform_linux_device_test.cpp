@@ -1,0 +1,268 @@
+// The device namespace of the Linux backend: opening, controlling and closing devices
+// published in-process, and driver modules loaded from running services, end to end on a
+// simulated board, with every refusal on the way.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "drivers/helvac/helvacioctl.h"
+#include "lib/eapiinit.h"
+#include "platform/kernel.h"
+#include "platform/linux/backends.h"
+#include "tests/support/test_system.h"
+
+namespace {
+
+using testing_support::TestSystem;
+
+constexpr uint32_t kAnyRw = win::kGenericRead | win::kGenericWrite;
+
+// A driver core that answers every control code with its input reversed and records what
+// reached it.
+class EchoCore : public kernel::DriverCore {
+  public:
+    win::NtStatus Dispatch(kernel::Request& request) override {
+        requests.push_back(request.major);
+        request.information = 0;
+        if (request.major == kernel::Major::kDeviceControl) {
+            std::reverse(request.buffer, request.buffer + request.inputLength);
+            request.information = request.inputLength;
+        }
+        request.status = win::kStatusSuccess;
+        return request.status;
+    }
+    std::vector<kernel::Major> requests;
+};
+
+constexpr uint32_t kWriteCode =
+    win::CtlCode(0x8000, 0x900, win::kMethodBuffered, win::kFileWriteAccess);
+
+class DeviceIoTest : public ::testing::Test {
+  protected:
+    platform::DeviceIo& Devices() { return system.Backend().device; }
+
+    // One EC register read through the device, as the library sends it.
+    bool ReadEc(win::Handle handle, uint16_t address, uint8_t* value) {
+        uint8_t request[3] = {static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address), 0};
+        uint32_t returned = 0;
+        if (!Devices().Control(handle, helvac::IOCTL_EC_READ_REGISTER, request, 3, request, 3,
+                               &returned) ||
+            returned != 3) {
+            return false;
+        }
+        *value = request[2];
+        return true;
+    }
+    bool WriteEc(win::Handle handle, uint16_t address, uint8_t value) {
+        uint8_t request[3] = {static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address),
+                              value};
+        uint32_t returned = 0;
+        return Devices().Control(handle, helvac::IOCTL_EC_WRITE_REGISTER, request, 3, nullptr, 0,
+                                 &returned);
+    }
+
+    TestSystem system;
+};
+
+TEST_F(DeviceIoTest, MissingDevicesAreNotFound) {
+    for (const char* path : {"\\\\.\\HELVAC", "\\\\.\\", "HELVAC", "/dev/null"}) {
+        platform::SetLastError(0);
+        EXPECT_EQ(Devices().Open(path, kAnyRw, 0, win::kOpenExisting), win::kInvalidHandle) << path;
+        EXPECT_EQ(platform::GetLastError(), win::kErrorFileNotFound) << path;
+    }
+    EXPECT_FALSE(Devices().Close(0x1234));
+    EXPECT_EQ(platform::GetLastError(), win::kErrorInvalidHandle);
+}
+
+TEST_F(DeviceIoTest, PublishedCoreServesHandles) {
+    EchoCore core;
+    ASSERT_TRUE(system.PublishDevice("ECHO", &core));
+    EXPECT_FALSE(system.PublishDevice("echo", &core));  // the name is taken, in any case
+
+    const win::Handle rw = Devices().Open("\\\\.\\Echo", kAnyRw, 0, win::kOpenExisting);
+    const win::Handle ro = Devices().Open("\\\\.\\ECHO", win::kGenericRead, 0, win::kOpenExisting);
+    ASSERT_TRUE(win::IsUsable(rw));
+    ASSERT_TRUE(win::IsUsable(ro));
+    EXPECT_NE(rw, ro);
+
+    const uint8_t in[3] = {1, 2, 3};
+    uint8_t out[2] = {0, 0};
+    uint32_t returned = 9;
+    // At most the caller's capacity comes back.
+    EXPECT_TRUE(Devices().Control(rw, kWriteCode, in, 3, out, 2, &returned));
+    EXPECT_EQ(returned, 2u);
+    EXPECT_EQ(out[0], 3);
+    EXPECT_EQ(out[1], 2);
+    // A code that needs write access is refused on a read-only handle.
+    EXPECT_FALSE(Devices().Control(ro, kWriteCode, in, 3, out, 2, &returned));
+    EXPECT_EQ(platform::GetLastError(), win::kErrorAccessDenied);
+
+    EXPECT_TRUE(Devices().Close(ro));
+    system.WithdrawDevice("ECHO");
+    EXPECT_FALSE(Devices().Control(rw, kWriteCode, in, 3, out, 2, &returned));
+    EXPECT_EQ(platform::GetLastError(), 55u);  // the device is gone
+    EXPECT_TRUE(Devices().Close(rw));
+    EXPECT_EQ(Devices().Open("\\\\.\\ECHO", kAnyRw, 0, win::kOpenExisting), win::kInvalidHandle);
+
+    // Create, control, close reached the core; the withdrawn device got no close.
+    using kernel::Major;
+    EXPECT_EQ(core.requests, (std::vector<Major>{Major::kCreate, Major::kCreate,
+                                                 Major::kDeviceControl, Major::kClose}));
+}
+
+// The installer's service names helvac.sys and a simulated board; the first open loads the
+// module, whose DriverEntry publishes "\\.\HELVAC" on the board's ports.
+TEST_F(DeviceIoTest, HelvacModuleOnASimulatedBoard) {
+    if (TestSystem::HelvacModule().empty()) {
+        GTEST_SKIP() << "no helvac.sys in this build";
+    }
+    std::string error;
+    ASSERT_TRUE(system.InstallSimulatedEcBoard(TestSystem::DefaultBoard(), &error)) << error;
+    auto& backend = system.Backend();
+    EXPECT_FALSE(backend.device.IsLoaded("HELVAC"));
+
+    const win::Handle ec =
+        Devices().Open(helvac::kDevicePath, kAnyRw, win::kFileShareRead, win::kOpenExisting);
+    ASSERT_TRUE(win::IsUsable(ec)) << platform::GetLastError();
+    EXPECT_TRUE(backend.device.IsLoaded("HELVAC"));
+
+    uint8_t value = 0;
+    ASSERT_TRUE(ReadEc(ec, 0x0000, &value));
+    EXPECT_EQ(value, 0x45);  // the board's first firmware-name byte
+    ASSERT_TRUE(WriteEc(ec, 0x0300, 0x5A));
+    ASSERT_TRUE(ReadEc(ec, 0x0300, &value));
+    EXPECT_EQ(value, 0x5A);
+
+    char version[8] = {};
+    uint32_t returned = 0;
+    ASSERT_TRUE(Devices().Control(ec, helvac::IOCTL_EC_GET_VERSION, nullptr, 0, version,
+                                  sizeof version, &returned));
+    EXPECT_EQ(returned, 5u);
+    EXPECT_STREQ(version, "V1.4");
+    // The driver's own refusal arrives as the Win32 error.
+    EXPECT_FALSE(
+        Devices().Control(ec, helvac::IOCTL_EC_READ_REGISTER, version, 3, version, 2, &returned));
+    EXPECT_EQ(platform::GetLastError(), win::kErrorInvalidParameter);
+
+    // A second handle shares the loaded driver.
+    const win::Handle second = Devices().Open(helvac::kDevicePath, kAnyRw, 0, win::kOpenExisting);
+    ASSERT_TRUE(win::IsUsable(second));
+    ASSERT_TRUE(ReadEc(second, 0x0300, &value));
+    EXPECT_EQ(value, 0x5A);
+    EXPECT_TRUE(Devices().Close(second));
+
+    // Stopping the service unloads the driver once its last handle is closed.
+    auto& scm = backend.serviceControl;
+    const platform::ScHandle manager = scm.OpenManager(win::kScManagerAllAccess);
+    const platform::ScHandle service = scm.Open(manager, "HELVAC", win::kServiceAllAccess);
+    uint32_t state = 0;
+    ASSERT_TRUE(scm.Stop(service, &state));
+    ASSERT_TRUE(ReadEc(ec, 0x0300, &value));  // still open, still served
+    EXPECT_TRUE(Devices().Close(ec));
+    EXPECT_EQ(Devices().Open(helvac::kDevicePath, kAnyRw, 0, win::kOpenExisting),
+              win::kInvalidHandle);
+    EXPECT_EQ(platform::GetLastError(), win::kErrorFileNotFound);
+    EXPECT_FALSE(backend.device.IsLoaded("HELVAC"));
+
+    // Started again, it comes back with the board's state kept by the process.
+    ASSERT_TRUE(scm.Start(service));
+    const win::Handle again = Devices().Open(helvac::kDevicePath, kAnyRw, 0, win::kOpenExisting);
+    ASSERT_TRUE(win::IsUsable(again));
+    ASSERT_TRUE(ReadEc(again, 0x0000, &value));
+    EXPECT_EQ(value, 0x45);
+    scm.CloseServiceHandle(service);
+    scm.CloseServiceHandle(manager);
+}
+
+// The library's own way to the EC on a machine where nothing is installed yet: it copies the
+// driver file from beside itself, creates the service, tells the user, starts it and opens
+// the device. (The board the machine simulates was configured beforehand.)
+TEST_F(DeviceIoTest, LibraryInstallsTheDriverItself) {
+    if (TestSystem::HelvacModule().empty()) {
+        GTEST_SKIP() << "no helvac.sys in this build";
+    }
+    const std::string beside = system.Backend().files.ModuleDirectory() + "/helvac.sys";
+    if (!std::filesystem::exists(beside)) {
+        GTEST_SKIP() << "helvac.sys is not beside the test program";
+    }
+    ASSERT_TRUE(system.SetServiceParameter("HELVAC", "Board", TestSystem::DefaultBoard()));
+
+    const win::Handle ec = HelvacOpenDevice();
+    ASSERT_TRUE(win::IsUsable(ec)) << platform::GetLastError();
+    ASSERT_EQ(system.ui.boxes.size(), 1u);
+    EXPECT_EQ(system.ui.boxes[0].caption, "PRESKA");
+    EXPECT_EQ(system.ui.boxes[0].text, "Driver successfully installed.\n");
+    EXPECT_TRUE(std::filesystem::exists(system.Root() + "/Windows/System32/Drivers/helvac.sys"));
+    uint8_t value = 0;
+    ASSERT_TRUE(ReadEc(ec, 0x0001, &value));
+    EXPECT_EQ(value, 0x43);
+    Devices().Close(ec);
+}
+
+// A driver service without a simulated board drives the real ports; where the port device
+// cannot be opened the driver is not started, the user is told once, and opens are refused.
+TEST_F(DeviceIoTest, PortDeviceRefusalFailsTheLoad) {
+    // Not even a module: had the loader got as far as DriverEntry, the error would differ.
+    system.WriteFile("Windows/System32/Drivers/portdrv.sys", "not a module");
+    ASSERT_TRUE(system.CreateDriverService("PORTDRV", "System32\\Drivers\\portdrv.sys"));
+    auto& scm = system.Backend().serviceControl;
+    const platform::ScHandle manager = scm.OpenManager(win::kScManagerAllAccess);
+    const platform::ScHandle service = scm.Open(manager, "PORTDRV", win::kServiceAllAccess);
+    ASSERT_TRUE(scm.Start(service));
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Devices().Open("\\\\.\\PORTDRV", kAnyRw, 0, win::kOpenExisting), win::kInvalidHandle);
+    const uint32_t first = platform::GetLastError();
+    EXPECT_EQ(Devices().Open("\\\\.\\PORTDRV", kAnyRw, 0, win::kOpenExisting), win::kInvalidHandle);
+    const uint32_t second = platform::GetLastError();
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(first, win::kErrorAccessDenied);
+    EXPECT_EQ(second, win::kErrorAccessDenied);
+    const std::string expected =
+        "cannot open " + system.Paths().portDevice + ": No such file or directory";
+    EXPECT_NE(err.find(expected), std::string::npos) << err;
+    EXPECT_EQ(err.find("cannot open", err.find(expected) + 1), std::string::npos) << err;
+    EXPECT_FALSE(system.Backend().device.IsLoaded("PORTDRV"));
+
+    // With a port device that opens, the loader goes on and finds no module in the file.
+    system.WriteFile("dev/port", std::string(0x100, '\xFF'));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Devices().Open("\\\\.\\PORTDRV", kAnyRw, 0, win::kOpenExisting), win::kInvalidHandle);
+    EXPECT_EQ(platform::GetLastError(), 193u);  // ERROR_BAD_EXE_FORMAT
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot load the PORTDRV driver"),
+              std::string::npos);
+    scm.CloseServiceHandle(service);
+    scm.CloseServiceHandle(manager);
+}
+
+TEST_F(DeviceIoTest, BoardThatDoesNotLoadFailsTheLoad) {
+    system.WriteFile("Windows/System32/Drivers/simdrv.sys", "module");
+    ASSERT_TRUE(system.CreateDriverService("SIMDRV", "System32\\Drivers\\simdrv.sys"));
+    ASSERT_TRUE(system.SetServiceParameter("SIMDRV", "Board", "boards/missing.json"));
+    auto& scm = system.Backend().serviceControl;
+    const platform::ScHandle manager = scm.OpenManager(win::kScManagerAllAccess);
+    const platform::ScHandle service = scm.Open(manager, "SIMDRV", win::kServiceAllAccess);
+    ASSERT_TRUE(scm.Start(service));
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Devices().Open("\\\\.\\SIMDRV", kAnyRw, 0, win::kOpenExisting), win::kInvalidHandle);
+    EXPECT_EQ(platform::GetLastError(), win::kErrorGenFailure);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("cannot load the simulated board " + system.Root() +
+                       "/boards/missing.json of the SIMDRV driver"),
+              std::string::npos)
+        << err;
+
+    // The image file removed after the start: the load finds nothing.
+    std::filesystem::remove(system.Root() + "/Windows/System32/Drivers/simdrv.sys");
+    EXPECT_EQ(Devices().Open("\\\\.\\SIMDRV", kAnyRw, 0, win::kOpenExisting), win::kInvalidHandle);
+    EXPECT_EQ(platform::GetLastError(), win::kErrorFileNotFound);
+    scm.CloseServiceHandle(service);
+    scm.CloseServiceHandle(manager);
+}
+
+}  // namespace

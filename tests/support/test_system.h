@@ -1,0 +1,67 @@
+// A whole Linux machine for one test: a fresh temporary system root (registry store, Windows
+// folders, board state) served by the real Linux backends, with a virtual clock and a
+// recording user interface. The previous services come back when it goes away.
+#pragma once
+
+#include <string>
+
+#include "platform/kernel.h"
+#include "platform/linux/backends.h"
+#include "platform/services.h"
+#include "tests/support/fakes.h"
+
+namespace testing_support {
+
+class TestSystem {
+  public:
+    // The hardware paths point into the root (and do not exist until a test makes them):
+    // <root>/sys/class/dmi/id, <root>/sys/class/backlight, <root>/dev/port.
+    TestSystem();
+    ~TestSystem();
+    TestSystem(const TestSystem&) = delete;
+    TestSystem& operator=(const TestSystem&) = delete;
+
+    const std::string& Root() const { return root_; }
+    const platform::linux_backend::SystemPaths& Paths() const { return backend_->system.Paths(); }
+    platform::linux_backend::LinuxBackend& Backend() { return *backend_; }
+
+    // The default simulated board description in the source tree.
+    static std::string DefaultBoard();
+    // The built helvac.sys, or "" when the build has none.
+    static std::string HelvacModule();
+
+    // What an installer does for an EC board: copies helvac.sys to System32\Drivers, creates
+    // the HELVAC kernel-driver service with ImagePath System32\Drivers\helvac.sys and
+    // Parameters\Board = the description, and starts it. False (with the reason in *error)
+    // when a step fails.
+    bool InstallSimulatedEcBoard(const std::string& boardDescription = DefaultBoard(),
+                                 std::string* error = nullptr);
+    // A kernel-driver service as the service manager would create it (not started).
+    bool CreateDriverService(const std::string& name, const std::string& imagePath,
+                             std::string* error = nullptr);
+    // Sets Parameters\<value> of a service to a text.
+    bool SetServiceParameter(const std::string& service, const std::string& value,
+                             const std::string& text);
+
+    // Serves a core in-process under "\\.\<linkName>" (not owned).
+    bool PublishDevice(const char* linkName, kernel::DriverCore* core);
+    void WithdrawDevice(const char* linkName);
+    // Closes all handles, withdraws all devices, unloads all driver modules, drops boards.
+    void ResetDevices();
+
+    // A file below the root (folders made as needed); its full path.
+    std::string WriteFile(const std::string& relative, const std::string& contents);
+    std::string ReadFile(const std::string& relative) const;
+
+    VirtualClock clock;
+    RecordingUi ui;
+    RecordingUi driverDebug;  // the drivers' debug prints
+
+  private:
+    std::string root_;
+    platform::UserServices saved_;
+    platform::linux_backend::LinuxThreadError threadError_;
+    std::unique_ptr<platform::linux_backend::LinuxBackend> backend_;
+};
+
+}  // namespace testing_support
