@@ -3,6 +3,7 @@
 // set on the system-wide root; tests build their own set on a temporary root.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -132,7 +133,7 @@ class LinuxDeviceIo : public platform::DeviceIo {
         const void* owner = nullptr;
         std::unique_ptr<kernel::DriverCore> builtIn;  // the display device
         int handles = 0;
-        bool withdrawn = false;
+        std::atomic<bool> withdrawn{false};  // read by requests outside the namespace lock
     };
     struct OpenHandle {
         std::shared_ptr<Device> device;

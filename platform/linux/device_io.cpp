@@ -28,25 +28,6 @@ std::string BareLink(const char* linkName) {
     return slash == std::string::npos ? link : link.substr(slash + 1);
 }
 
-bool ReadDword(const RegKeyNode& key, const char* name, uint32_t* out) {
-    const RegValue* v = key.FindValue(name);
-    if (v == nullptr || v->type != win::kRegDword || v->data.size() != 4) {
-        return false;
-    }
-    *out = v->data[0] | (v->data[1] << 8) | (v->data[2] << 16) |
-           (static_cast<uint32_t>(v->data[3]) << 24);
-    return true;
-}
-
-std::string ReadText(const RegKeyNode& key, const char* name) {
-    const RegValue* v = key.FindValue(name);
-    if (v == nullptr || (v->type != win::kRegSz && v->type != win::kRegExpandSz)) {
-        return {};
-    }
-    std::string text(v->data.begin(), v->data.end());
-    return text.substr(0, text.find('\0'));
-}
-
 }  // namespace
 
 LinuxDeviceIo::LinuxDeviceIo(LinuxSystem& system) : system_(system) {}
@@ -129,7 +110,7 @@ void LinuxDeviceIo::UnloadStoppedDrivers() {
     for (size_t i = modules_.size(); i-- > 0;) {
         const RegKeyNode* key = image->Find(ServiceKeyPath(modules_[i]->Service()));
         uint32_t state = 0;
-        const bool running = key != nullptr && ReadDword(*key, "CurrentState", &state) &&
+        const bool running = key != nullptr && key->ReadDword("CurrentState", &state) &&
                              state == win::kServiceRunning;
         if (!running && !HasOpenHandles(modules_[i].get())) {
             modules_.erase(modules_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -151,12 +132,12 @@ uint32_t LinuxDeviceIo::LoadRunningDrivers(const std::string& wanted) {
         const RegKeyNode* key = image->Find(ServiceKeyPath(service));
         uint32_t type = 0;
         uint32_t state = 0;
-        if (key == nullptr || !ReadDword(*key, "Type", &type) ||
-            type != win::kServiceKernelDriver || !ReadDword(*key, "CurrentState", &state) ||
-            state != win::kServiceRunning || IsLoaded(service.c_str())) {
+        if (key == nullptr || !key->ReadDword("Type", &type) || type != win::kServiceKernelDriver ||
+            !key->ReadDword("CurrentState", &state) || state != win::kServiceRunning ||
+            IsLoaded(service.c_str())) {
             continue;
         }
-        std::string imagePath = ReadText(*key, "ImagePath");
+        std::string imagePath = key->ReadText("ImagePath");
         if (imagePath.empty()) {
             imagePath = "System32\\Drivers\\" + service + ".sys";
         }

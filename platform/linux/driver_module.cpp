@@ -90,8 +90,8 @@ void DevPortIo::OutByte(uint16_t port, uint8_t value) {
 
 // --- registry reads --------------------------------------------------------------------------
 
-const RegValue* StoreKernelRegistry::Find(const char* keyPath, const char* valueName,
-                                          std::shared_ptr<const RegistryImage>* image) {
+const RegKeyNode* StoreKernelRegistry::Find(const char* keyPath,
+                                            std::shared_ptr<const RegistryImage>* image) {
     std::string path = keyPath == nullptr ? "" : keyPath;
     if (FoldCase(path.substr(0, std::strlen(kMachinePrefix))) == kMachinePrefix) {
         path.erase(0, std::strlen(kMachinePrefix));
@@ -100,31 +100,27 @@ const RegValue* StoreKernelRegistry::Find(const char* keyPath, const char* value
     if (!NormaliseKeyPath(path.c_str(), &normalised) || store_.Read(image) != win::kErrorSuccess) {
         return nullptr;
     }
-    const RegKeyNode* key = (*image)->Find(normalised);
-    return key == nullptr ? nullptr : key->FindValue(valueName == nullptr ? "" : valueName);
+    return (*image)->Find(normalised);
 }
 
 bool StoreKernelRegistry::ReadDword(const char* keyPath, const char* valueName, uint32_t* value) {
     std::shared_ptr<const RegistryImage> image;
-    const RegValue* v = Find(keyPath, valueName, &image);
-    if (v == nullptr || v->type != win::kRegDword || v->data.size() != 4 || value == nullptr) {
-        return false;
-    }
-    *value = v->data[0] | (v->data[1] << 8) | (v->data[2] << 16) |
-             (static_cast<uint32_t>(v->data[3]) << 24);
-    return true;
+    const RegKeyNode* key = Find(keyPath, &image);
+    return key != nullptr && value != nullptr &&
+           key->ReadDword(valueName == nullptr ? "" : valueName, value);
 }
 
 bool StoreKernelRegistry::ReadString(const char* keyPath, const char* valueName, char* buffer,
                                      uint32_t size) {
     std::shared_ptr<const RegistryImage> image;
-    const RegValue* v = Find(keyPath, valueName, &image);
+    const RegKeyNode* key = Find(keyPath, &image);
+    const std::string name = valueName == nullptr ? "" : valueName;
+    const RegValue* v = key == nullptr ? nullptr : key->FindValue(name);
     if (v == nullptr || (v->type != win::kRegSz && v->type != win::kRegExpandSz) ||
         buffer == nullptr) {
         return false;
     }
-    std::string text(v->data.begin(), v->data.end());
-    text = text.substr(0, text.find('\0'));
+    const std::string text = key->ReadText(name);
     if (text.size() + 1 > size) {
         return false;  // does not fit with its terminating zero
     }

@@ -39,8 +39,7 @@ class StoreKernelRegistry : public kernel::KernelRegistry {
                     uint32_t size) override;
 
   private:
-    const RegValue* Find(const char* keyPath, const char* valueName,
-                         std::shared_ptr<const RegistryImage>* image);
+    const RegKeyNode* Find(const char* keyPath, std::shared_ptr<const RegistryImage>* image);
     RegistryStore& store_;
 };
 

@@ -280,6 +280,25 @@ bool RegKeyNode::DeleteValue(const std::string& name) {
     return false;
 }
 
+bool RegKeyNode::ReadDword(const std::string& name, uint32_t* value) const {
+    const RegValue* v = FindValue(name);
+    if (v == nullptr || v->type != win::kRegDword || v->data.size() != 4) {
+        return false;
+    }
+    *value = v->data[0] | (v->data[1] << 8) | (v->data[2] << 16) |
+             (static_cast<uint32_t>(v->data[3]) << 24);
+    return true;
+}
+
+std::string RegKeyNode::ReadText(const std::string& name) const {
+    const RegValue* v = FindValue(name);
+    if (v == nullptr || (v->type != win::kRegSz && v->type != win::kRegExpandSz)) {
+        return {};
+    }
+    const std::string text(v->data.begin(), v->data.end());
+    return text.substr(0, text.find('\0'));
+}
+
 RegistryImage::RegistryImage() {
     keys_[""] = RegKeyNode{};
 }

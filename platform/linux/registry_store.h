@@ -29,6 +29,11 @@ struct RegKeyNode {
     const RegValue* FindValue(const std::string& name) const;
     void SetValue(RegValue value);
     bool DeleteValue(const std::string& name);
+
+    // A REG_DWORD value; false when missing or of another type.
+    bool ReadDword(const std::string& name, uint32_t* value) const;
+    // A REG_SZ or REG_EXPAND_SZ value up to its terminating zero; "" when missing.
+    std::string ReadText(const std::string& name) const;
 };
 
 // The whole hive in memory. Key and value names compare without regard to case.

@@ -45,25 +45,6 @@ RegValue MultiText(const char* name, const char* list) {
     return value;
 }
 
-bool ReadDword(const RegKeyNode& key, const char* name, uint32_t* out) {
-    const RegValue* v = key.FindValue(name);
-    if (v == nullptr || v->type != win::kRegDword || v->data.size() != 4) {
-        return false;
-    }
-    *out = v->data[0] | (v->data[1] << 8) | (v->data[2] << 16) |
-           (static_cast<uint32_t>(v->data[3]) << 24);
-    return true;
-}
-
-std::string ReadText(const RegKeyNode& key, const char* name) {
-    const RegValue* v = key.FindValue(name);
-    if (v == nullptr || (v->type != win::kRegSz && v->type != win::kRegExpandSz)) {
-        return {};
-    }
-    std::string text(v->data.begin(), v->data.end());
-    return text.substr(0, text.find('\0'));
-}
-
 bool ValidServiceName(const char* name) {
     if (name == nullptr || name[0] == '\0' || std::strlen(name) > kMaxServiceName) {
         return false;
@@ -154,7 +135,7 @@ ScHandle LinuxServiceControl::Open(ScHandle manager, const char* name, uint32_t 
     }
     const RegKeyNode* key = image->Find(ServiceKeyPath(name));
     uint32_t type = 0;
-    if (key == nullptr || !ReadDword(*key, "Type", &type)) {
+    if (key == nullptr || !key->ReadDword("Type", &type)) {
         platform::SetLastError(win::kErrorServiceDoesNotExist);
         return 0;
     }
@@ -196,7 +177,7 @@ ScHandle LinuxServiceControl::Create(ScHandle manager, const ServiceConfig& conf
     const uint32_t result = system_.Store().Update([&](RegistryImage& image) {
         const RegKeyNode* existing = image.Find(path);
         uint32_t type = 0;
-        if (existing != nullptr && ReadDword(*existing, "Type", &type)) {
+        if (existing != nullptr && existing->ReadDword("Type", &type)) {
             return win::kErrorServiceExists;
         }
         RegKeyNode& key = image.Create(path);
@@ -242,13 +223,13 @@ bool LinuxServiceControl::Start(ScHandle service) {
     const uint32_t result = system_.Store().Update([&](RegistryImage& image) {
         RegKeyNode* key = image.Find(path);
         uint32_t type = 0;
-        if (key == nullptr || !ReadDword(*key, "Type", &type)) {
+        if (key == nullptr || !key->ReadDword("Type", &type)) {
             return win::kErrorServiceMarkedForDelete;
         }
         uint32_t start = win::kServiceDemandStart;
         uint32_t state = win::kServiceStopped;
-        ReadDword(*key, "Start", &start);
-        ReadDword(*key, "CurrentState", &state);
+        key->ReadDword("Start", &start);
+        key->ReadDword("CurrentState", &state);
         if (start == win::kServiceDisabled) {
             return win::kErrorServiceDisabled;
         }
@@ -257,7 +238,7 @@ bool LinuxServiceControl::Start(ScHandle service) {
         }
         // The image must be there to be loaded; a driver without ImagePath is looked for
         // where Windows looks, System32\Drivers\<name>.sys.
-        std::string imagePath = ReadText(*key, "ImagePath");
+        std::string imagePath = key->ReadText("ImagePath");
         if (imagePath.empty() && IsDriver(type)) {
             imagePath = "System32\\Drivers\\" + name + ".sys";
         }
@@ -282,10 +263,10 @@ bool LinuxServiceControl::Stop(ScHandle service, uint32_t* currentState) {
     const uint32_t result = system_.Store().Update([&](RegistryImage& image) {
         RegKeyNode* key = image.Find(path);
         uint32_t type = 0;
-        if (key == nullptr || !ReadDword(*key, "Type", &type)) {
+        if (key == nullptr || !key->ReadDword("Type", &type)) {
             return win::kErrorServiceMarkedForDelete;
         }
-        ReadDword(*key, "CurrentState", &state);
+        key->ReadDword("CurrentState", &state);
         if (state != win::kServiceRunning) {
             return win::kErrorServiceNotActive;
         }

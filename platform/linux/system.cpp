@@ -214,12 +214,7 @@ std::string LinuxSystem::BoardDescriptionOf(const std::string& service) {
         return {};
     }
     const RegKeyNode* key = image->Find(ServiceKeyPath(service) + "\\Parameters");
-    const RegValue* value = key == nullptr ? nullptr : key->FindValue("Board");
-    if (value == nullptr || (value->type != win::kRegSz && value->type != win::kRegExpandSz)) {
-        return {};
-    }
-    std::string text(value->data.begin(), value->data.end());
-    text = text.substr(0, text.find('\0'));
+    const std::string text = key == nullptr ? std::string() : key->ReadText("Board");
     return text.empty() ? std::string() : paths_.ResolveBoardPath(text);
 }
 
