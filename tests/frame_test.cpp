@@ -1,15 +1,17 @@
 // The exported frame: the initialised test, every argument check in its order with its
 // status and message, nothing written on a failed check, the spec-version answer, the
 // hand-over by the back-end selectors, the storage read cut to the buffer, and exceptions
-// from below ending as a status.
+// from below ending as a status; and the report formats.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 
 #include "include/EApi.h"
+#include "lib/eapitrace.h"
 #include "lib/velmarstate.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/trace_recorder.h"
@@ -358,6 +360,16 @@ TEST_F(FrameTest, ExceptionsFromBelowEndAsAStatus) {
     device.badAlloc = true;
     EXPECT_EQ(EApiGPIOGetLevel(0, 1, &level), EAPI_STATUS_ALLOC_ERROR);
     EXPECT_EQ(EApiLibUnInitialize(), EAPI_STATUS_ALLOC_ERROR);
+}
+
+TEST(TraceTest, WindowsLengthModifiersAndTheHook) {
+    TraceRecorder trace;
+    EApiReport('L', "lib/x.cpp", "Op", 7, 5, "%08I32X|%I64u|%%I32|%-4I32u|%s", 0xABCDu,
+               static_cast<unsigned long long>(1) << 40, 9u, "end");
+    ASSERT_EQ(trace.reports().size(), 1u);
+    EXPECT_EQ(trace.reports()[0].message, "0000ABCD|1099511627776|%I32|9   |end");
+    EXPECT_EQ(trace.reports()[0].status, 5u);
+    EXPECT_STREQ(EApiSourceName("/home/lib/tree/lib/eapiapi.cpp"), "lib/eapiapi.cpp");
 }
 
 }  // namespace
