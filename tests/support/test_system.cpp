@@ -22,6 +22,11 @@ std::string MakeTempRoot() {
     return pattern;
 }
 
+// Unit tests never touch the machine's own store: unless the run names a root, the default
+// backends get one that cannot be created, so a test that forgets its TestSystem reads an
+// empty registry and cannot write.
+[[maybe_unused]] const int kDefaultRootGuard = ::setenv("EAPI_ROOT", "/proc/eapi-unit-tests", 0);
+
 void Say(std::string* error, const std::string& text) {
     if (error != nullptr) {
         *error = text;
