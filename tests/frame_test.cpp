@@ -1,5 +1,5 @@
 // The exported frame: the initialised test, every argument check in its order with its
-// status and message, nothing written on a failed check, the spec-version answer, the
+// status and message, nothing written on a failed check, the API-version answer, the
 // hand-over by the back-end selectors, the storage read cut to the buffer, and exceptions
 // from below ending as a status; and the report formats.
 #include <gtest/gtest.h>
@@ -209,7 +209,7 @@ TEST_F(FrameTest, FailingChecksDecideInOrderAndWriteNothing) {
     EXPECT_EQ(board.ec.requests, 0);
 }
 
-TEST_F(FrameTest, SpecVersionIsTheFramesOwnAnswer) {
+TEST_F(FrameTest, ApiVersionIsTheFramesOwnAnswer) {
     MarkInitialised();
     Velmar().profile.RESOURCE_GET_EAPI_SPEC_VERSION = 0;
     uint32_t value = 0;
