@@ -96,12 +96,8 @@ void HelvacInstallService() {
     config.startType = win::kServiceDemandStart;
     config.errorControl = win::kServiceErrorNormal;
     config.binaryPath = kHelvacImagePath;
-    platform::ScHandle service = 0;
-    uint32_t error = win::kErrorInvalidHandle;
-    if (manager != 0) {
-        service = scm.Create(manager, config);
-        error = platform::GetLastError();
-    }
+    const platform::ScHandle service = manager != 0 ? scm.Create(manager, config) : 0;
+    const uint32_t error = platform::GetLastError();
 
     const char* text = "Unknown error while creating Service.";
     if (service != 0) {
