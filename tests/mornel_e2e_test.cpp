@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -24,6 +25,13 @@ namespace fs = std::filesystem;
 constexpr const char* kMornelPath = MORNEL_PATH;
 #else
 constexpr const char* kMornelPath = nullptr;
+#endif
+#if defined(SIM_INSTALL_PATH) && defined(EAPI_SOURCE_DIR)
+constexpr const char* kSimInstallPath = SIM_INSTALL_PATH;
+constexpr const char* kSourceDir = EAPI_SOURCE_DIR;
+#else
+constexpr const char* kSimInstallPath = nullptr;
+constexpr const char* kSourceDir = nullptr;
 #endif
 
 constexpr const char* kPausePrompt = "Press any key to continue . . . \n";
@@ -59,9 +67,9 @@ struct RunResult {
     std::chrono::milliseconds elapsed{0};
 };
 
-// Runs the program with EAPI_ROOT set to root and standard input from /dev/null (no
+// Runs a program with EAPI_ROOT set to root and standard input from /dev/null (no
 // terminal). Standard error goes to a file so that a chatty library cannot block the pipe.
-RunResult RunMornel(const fs::path& root) {
+RunResult RunProgram(const char* path, std::vector<std::string> args, const fs::path& root) {
     RunResult result;
     const fs::path errPath = root / "mornel.stderr";
     int outPipe[2];
@@ -89,12 +97,17 @@ RunResult RunMornel(const fs::path& root) {
         envp.push_back(s.data());
     }
     envp.push_back(nullptr);
-    std::string program = kMornelPath;
-    char* argv[] = {program.data(), nullptr};
+    std::string program = path;
+    std::vector<char*> argv = {program.data()};
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
 
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    const int spawned =
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     if (spawned != 0) {
@@ -120,6 +133,10 @@ RunResult RunMornel(const fs::path& root) {
         std::fclose(f);
     }
     return result;
+}
+
+RunResult RunMornel(const fs::path& root) {
+    return RunProgram(kMornelPath, {}, root);
 }
 
 class MornelEndToEnd : public ::testing::Test {
@@ -238,16 +255,46 @@ std::string ExpectedWalkThrough(const BoardFacts& b) {
     return out;
 }
 
-TEST_F(MornelEndToEnd, WalksThroughTheDefaultSimulatedBoard) {
-    GTEST_SKIP() << "needs the default simulated board installed into the root (the simulated "
-                    "EC, the Linux platform backend and the installer actions)";
-    // Install the default simulated board into root_ here, as ./run does, then fill in
-    // what its description sets up.
-    BoardFacts board;
-    const RunResult run = RunMornel(root_.path());
-    ASSERT_TRUE(run.started);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, ExpectedWalkThrough(board)) << run.err;
+// The default simulated board (sim/boards/default.json) with its profile EAPI_SIM1.pro.
+BoardFacts DefaultBoardFacts() {
+    BoardFacts b;
+    b.manufacturer = "Simulated Boards";
+    b.libVersion = 0x00070003;
+    b.cpuFanRpm = 3200;
+    b.storageSize = 128;
+    b.storageBlockLength = 1;
+    b.i2cDeviceAt68 = true;
+    // The clock chip's registers: time and date, then its RAM text, then zeros.
+    const uint8_t clock[] = {0x00, 0x30, 0x12, 0x02, 0x15, 0x06, 0x24, 0x10};
+    std::copy(std::begin(clock), std::end(clock), b.i2cData.begin());
+    const std::string ram = "SIM-EC-1 RTC RAM";
+    std::copy(ram.begin(), ram.end(), b.i2cData.begin() + 8);
+    b.wdogMaxResetTimeout = 255000;
+    b.gpioInputMask = 0xFF;
+    b.gpioOutputMask = 0xFF;
+    // Pins 6 and 7 start as inputs; the sample makes 2 an output and 6 an input. Pin 6 is
+    // wired to pin 2 (driven low), pin 7 is tied high, pin 5 is driven high.
+    b.pinIsInput = {false, false, false, false, false, false, true, true};
+    b.pinIsHigh = {false, false, false, false, false, true, false, true};
+    return b;
+}
+
+TEST_F(MornelEndToEnd, WalksThroughTheDefaultSimulatedBoardTwice) {
+    if (kSimInstallPath == nullptr || !fs::exists(kSimInstallPath)) {
+        GTEST_SKIP() << "the simulated-board installer is not built in this configuration";
+    }
+    const std::string boards = std::string(kSourceDir) + "/sim/boards/";
+    const RunResult install = RunProgram(
+        kSimInstallPath, {boards + "default.json", boards + "EAPI_SIM1.pro"}, root_.path());
+    ASSERT_EQ(install.exitCode, 0) << install.err;
+
+    // The second run finds the storage bytes the first one committed, as a board would.
+    for (int run = 0; run < 2; ++run) {
+        const RunResult result = RunMornel(root_.path());
+        ASSERT_TRUE(result.started);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, ExpectedWalkThrough(DefaultBoardFacts())) << result.err;
+    }
 }
 
 }  // namespace
