@@ -21,7 +21,7 @@ struct EcAccess {
 };
 
 class FakeEcDevice : public platform::DeviceIo {
-public:
+  public:
     static constexpr win::Handle kEcHandle = 0x4EC;
 
     // Register contents; unset registers read 0.
@@ -31,8 +31,7 @@ public:
     // Accesses for which this returns true fail with ERROR_GEN_FAILURE.
     std::function<bool(const EcAccess&)> failWhen;
     // Called after a successful write; may change registers (the EC's firmware reacting).
-    std::function<void(uint16_t address, uint8_t value, std::map<uint16_t, uint8_t>& regs)>
-        onWrite;
+    std::function<void(uint16_t address, uint8_t value, std::map<uint16_t, uint8_t>& regs)> onWrite;
     // Called before a read returns its value; may change registers.
     std::function<void(uint16_t address, std::map<uint16_t, uint8_t>& regs)> onRead;
     // Whether Open("\\.\HELVAC") succeeds.

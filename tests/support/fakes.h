@@ -12,7 +12,7 @@ namespace testing_support {
 
 // Time advances only when the code under test sleeps (or a test advances it).
 class VirtualClock : public platform::Clock {
-public:
+  public:
     void SleepMs(uint32_t ms) override {
         sleeps.push_back(ms);
         now += ms;
@@ -31,7 +31,7 @@ struct MessageBoxCall {
 };
 
 class RecordingUi : public platform::Ui {
-public:
+  public:
     int ShowMessage(const char* text, const char* caption, uint32_t flags) override {
         boxes.push_back({text, caption, flags});
         return win::kIdOk;
@@ -44,13 +44,13 @@ public:
 
 // Replaces some of the process's services for the life of the object.
 class ScopedServices {
-public:
+  public:
     ScopedServices() : saved_(platform::Services()) {}
     ~ScopedServices() { platform::Services() = saved_; }
     ScopedServices(const ScopedServices&) = delete;
     ScopedServices& operator=(const ScopedServices&) = delete;
 
-private:
+  private:
     platform::UserServices saved_;
 };
 
