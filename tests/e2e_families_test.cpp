@@ -108,6 +108,22 @@ TEST_F(E2eEcBoard, StorageNotCommittedIsLostWithThePower) {
     EXPECT_EQ(ReadArea(EAPI_ID_STORAGE_STD, 0, 2), Bytes(2, 0));
 }
 
+// The vendor area is the EC's I2C data buffer: a transfer in between overwrites it, and the
+// commit at teardown saves what the transfer left there.
+TEST_F(E2eEcBoard, VendorAreaSharesTheI2cBuffer) {
+    Bytes vendor = {1, 2, 3, 4};
+    ASSERT_EQ(EApiStorageAreaWrite(EAPI_ID_STORAGE_ZEP, 0, vendor.data(), 4), 0u);
+    char text[5] = {};
+    ASSERT_EQ(EApiI2CReadTransfer(0, kEeprom, EAPI_I2C_ENC_STD_CMD(0x00), text, 4, 4),
+              EAPI_STATUS_SUCCESS);
+    const Bytes eepromBytes = {'S', 'I', 'M', '-'};
+    EXPECT_EQ(ReadArea(EAPI_ID_STORAGE_ZEP, 0, 4), eepromBytes);
+
+    ASSERT_EQ(EApiLibUnInitialize(), EAPI_STATUS_SUCCESS);
+    PowerCycle();
+    EXPECT_EQ(ReadArea(EAPI_ID_STORAGE_ZEP, 0, 4), eepromBytes);
+}
+
 // ---- Watchdog: expiry on the virtual clock shows as a reboot
 
 TEST_F(E2eEcBoard, WatchdogExpiryRaisesTheBootCounterAndTriggersKeepItAlive) {
