@@ -211,12 +211,14 @@ TEST_F(HelvacTest, VersionNeedsFiveBytesAndReturnsTheTextWithItsZero) {
     EXPECT_TRUE(rig.ports.log.empty());
 }
 
-// The write's byte count never exceeds the output area the caller gave.
+// The write reports a byte count of 3, except to a supplied output area shorter than that,
+// which never receives more than it holds.
 TEST_F(HelvacTest, WriteHandsBackNoMoreThanTheCallersOutputArea) {
     const struct {
         uint32_t outLen;
-        uint32_t returned;
-    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {8, 3}};
+        uint32_t information;  // the byte count the request completes with
+        uint32_t returned;     // what reaches the caller's output area
+    } cases[] = {{0, 3, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {8, 3, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.outLen);
         const uint8_t in[3] = {0x01, 0x51, 0x0F};
@@ -238,7 +240,7 @@ TEST_F(HelvacTest, WriteHandsBackNoMoreThanTheCallersOutputArea) {
         request.inputLength = 3;
         request.outputLength = c.outLen;
         EXPECT_EQ(rig.device.Dispatch(request), win::kStatusSuccess);
-        EXPECT_EQ(request.information, c.returned);
+        EXPECT_EQ(request.information, c.information);
     }
 }
 

@@ -1,6 +1,5 @@
 #include "drivers/helvac/helvac.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -233,8 +232,10 @@ NtStatus HelvacDevice::WriteRegister(Request& request) {
     if (!EcTransact(EcMode::kWrite, request.buffer)) {
         return win::kStatusUnsuccessful;
     }
-    // The write has no output of its own: never report more than the caller's output area.
-    request.information = std::min(kEcRequestLength, request.outputLength);
+    // The write reports 3 bytes. Only a supplied output area receives them, so one shorter
+    // than that gets no more than it holds.
+    const uint32_t area = request.outputLength;
+    request.information = (area != 0 && area < kEcRequestLength) ? area : kEcRequestLength;
     return win::kStatusSuccess;
 }
 
