@@ -14,7 +14,8 @@
 extern "C" {
 #endif
 
-/* Calling convention of the exported functions: stdcall on 32-bit Windows, the default elsewhere. */
+/* Calling convention of the exported functions: stdcall on 32-bit Windows, the default elsewhere.
+ */
 #if defined(_WIN32) && !defined(_WIN64)
 #define EAPI_CALLTYPE __stdcall
 #else
@@ -31,7 +32,7 @@ typedef uint32_t EApiId_t;
 #define EAPI_VER_GET_VER(x) ((uint32_t)(((x) >> 24) & 0xFFu))
 #define EAPI_VER_GET_REV(x) ((uint32_t)(((x) >> 16) & 0xFFu))
 #define EAPI_VER_GET_BUILD(x) ((uint32_t)((x)&0xFFFFu))
-#define EAPI_VER_CREATE(Version, Revision, Build)                                        \
+#define EAPI_VER_CREATE(Version, Revision, Build)                                            \
     ((uint32_t)((((uint32_t)(Version)&0xFFu) << 24) | (((uint32_t)(Revision)&0xFFu) << 16) | \
                 ((uint32_t)(Build)&0xFFFFu)))
 #define EAPI_VER 1
@@ -104,12 +105,13 @@ typedef uint32_t EApiId_t;
 #define EAPI_BACKLIGHT_SET_BRIGHTEST 255u
 
 /* Vendor-specific identifiers: 0xF0000000 + (compressed PnP code << 12) + number. */
-#define EAPI_CREATE_CUST_ID(Id1, Id2, Id3, Id)                                        \
+#define EAPI_CREATE_CUST_ID(Id1, Id2, Id3, Id) \
     ((uint32_t)(0xF0000000u | (EAPI_CREATE_PNPID(Id1, Id2, Id3) << 12) | ((Id)&0xFFFu)))
 #define EAPI_PNPID_SWAP16(x) ((uint32_t)((((x) >> 8) & 0xFFu) | (((x)&0xFFu) << 8)))
-#define EAPI_CREATE_PNPID(Id1, Id2, Id3)                                                     \
-    EAPI_PNPID_SWAP16(((((uint32_t)(Id1) - 'A' + 1) & 0x1Fu) << 10) |                       \
-                      ((((uint32_t)(Id2) - 'A' + 1) & 0x1Fu) << 5) | (((uint32_t)(Id3) - 'A' + 1) & 0x1Fu))
+#define EAPI_CREATE_PNPID(Id1, Id2, Id3)                              \
+    EAPI_PNPID_SWAP16(((((uint32_t)(Id1) - 'A' + 1) & 0x1Fu) << 10) | \
+                      ((((uint32_t)(Id2) - 'A' + 1) & 0x1Fu) << 5) |  \
+                      (((uint32_t)(Id3) - 'A' + 1) & 0x1Fu))
 
 /* Storage */
 #define EAPI_ID_STORAGE_STD 0u
@@ -204,8 +206,7 @@ EApiStatus_t EAPI_CALLTYPE EApiGPIOGetLevel(EApiId_t Id, uint32_t Bitmask, uint3
 EApiStatus_t EAPI_CALLTYPE EApiGPIOSetLevel(EApiId_t Id, uint32_t Bitmask, uint32_t Level);
 EApiStatus_t EAPI_CALLTYPE EApiGPIOGetDirection(EApiId_t Id, uint32_t Bitmask,
                                                 uint32_t* pDirection);
-EApiStatus_t EAPI_CALLTYPE EApiGPIOSetDirection(EApiId_t Id, uint32_t Bitmask,
-                                                uint32_t Direction);
+EApiStatus_t EAPI_CALLTYPE EApiGPIOSetDirection(EApiId_t Id, uint32_t Bitmask, uint32_t Direction);
 EApiStatus_t EAPI_CALLTYPE EApiGPIOGetDirectionCaps(EApiId_t Id, uint32_t* pInputs,
                                                     uint32_t* pOutputs);
 

@@ -37,9 +37,9 @@ uint32_t Win32ErrorFromNtStatus(win::NtStatus status) {
     return 317;  // ERROR_MR_MID_NOT_FOUND: Windows' answer for a status it cannot translate
 }
 
-bool DeviceControl(kernel::DriverCore& core, uint32_t handleAccess, uint32_t code,
-                   const void* in, uint32_t inLen, void* out, uint32_t outLen,
-                   uint32_t* bytesReturned, uint32_t* error) {
+bool DeviceControl(kernel::DriverCore& core, uint32_t handleAccess, uint32_t code, const void* in,
+                   uint32_t inLen, void* out, uint32_t outLen, uint32_t* bytesReturned,
+                   uint32_t* error) {
     if (bytesReturned != nullptr) {
         *bytesReturned = 0;
     }

@@ -16,9 +16,9 @@ uint32_t Win32ErrorFromNtStatus(win::NtStatus status);
 // Sends one device-control request to a driver core, as DeviceIoControl does on a handle
 // opened with `handleAccess` (GENERIC_READ / GENERIC_WRITE bits). Returns the Boolean of
 // DeviceIoControl and stores the Win32 error in *error (kErrorSuccess on success).
-bool DeviceControl(kernel::DriverCore& core, uint32_t handleAccess, uint32_t code,
-                   const void* in, uint32_t inLen, void* out, uint32_t outLen,
-                   uint32_t* bytesReturned, uint32_t* error);
+bool DeviceControl(kernel::DriverCore& core, uint32_t handleAccess, uint32_t code, const void* in,
+                   uint32_t inLen, void* out, uint32_t outLen, uint32_t* bytesReturned,
+                   uint32_t* error);
 
 // Create and close requests.
 win::NtStatus DeviceCreate(kernel::DriverCore& core);

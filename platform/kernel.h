@@ -13,7 +13,7 @@ using win::NtStatus;
 
 // Byte-wide I/O port access (READ_PORT_UCHAR / WRITE_PORT_UCHAR).
 class PortIo {
-public:
+  public:
     virtual ~PortIo() = default;
     virtual uint8_t InByte(uint16_t port) = 0;
     virtual void OutByte(uint16_t port, uint8_t value) = 0;
@@ -21,20 +21,20 @@ public:
 
 // The device-wide request lock. It may be held across a DelayMs.
 class RequestLock {
-public:
+  public:
     virtual ~RequestLock() = default;
     virtual void Acquire() = 0;
     virtual void Release() = 0;
 };
 
 class LockGuard {
-public:
+  public:
     explicit LockGuard(RequestLock& lock) : lock_(lock) { lock_.Acquire(); }
     ~LockGuard() { lock_.Release(); }
     LockGuard(const LockGuard&) = delete;
     LockGuard& operator=(const LockGuard&) = delete;
 
-private:
+  private:
     RequestLock& lock_;
 };
 
@@ -55,7 +55,7 @@ struct Request {
 
 // What a driver core offers the I/O manager.
 class DriverCore {
-public:
+  public:
     virtual ~DriverCore() = default;
     // Completes the request before returning; returns the status it stored in it.
     virtual NtStatus Dispatch(Request& request) = 0;
@@ -64,7 +64,7 @@ public:
 // Registry reads as a driver does them (RtlQueryRegistryValues over an absolute path below
 // HKLM). Returns false when the key or value is missing or of another type.
 class KernelRegistry {
-public:
+  public:
     virtual ~KernelRegistry() = default;
     virtual bool ReadDword(const char* keyPath, const char* valueName, uint32_t* value) = 0;
     virtual bool ReadString(const char* keyPath, const char* valueName, char* buffer,
@@ -74,7 +74,7 @@ public:
 // Everything a driver gets from the kernel: its hardware, its lock, its configuration, time
 // and a debug channel, and the publishing of its device.
 class KernelHost {
-public:
+  public:
     virtual ~KernelHost() = default;
     virtual PortIo& Ports() = 0;
     virtual RequestLock& NewRequestLock() = 0;  // owned by the host for the driver's lifetime

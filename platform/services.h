@@ -15,7 +15,7 @@ using win::Handle;
 
 // The calling thread's last-error code, as GetLastError/SetLastError keep it.
 class ThreadError {
-public:
+  public:
     virtual ~ThreadError() = default;
     virtual uint32_t Get() = 0;
     virtual void Set(uint32_t code) = 0;
@@ -24,7 +24,7 @@ public:
 // Device open / control / close (CreateFileA, DeviceIoControl, CloseHandle). Failures set the
 // thread's last-error code.
 class DeviceIo {
-public:
+  public:
     virtual ~DeviceIo() = default;
     // Returns win::kInvalidHandle on failure.
     virtual Handle Open(const char* path, uint32_t access, uint32_t shareMode,
@@ -37,7 +37,7 @@ public:
 // HKEY_LOCAL_MACHINE in the 64-bit view. Every call returns a Win32 error code.
 using RegKey = std::intptr_t;
 class Registry {
-public:
+  public:
     virtual ~Registry() = default;
     virtual uint32_t OpenKey(const char* subKey, uint32_t access, RegKey* key) = 0;
     virtual uint32_t CreateKey(const char* subKey, RegKey* key) = 0;
@@ -72,7 +72,7 @@ struct ServiceConfig {
 // The service control manager. Handles are 0 on failure, with the thread's last error set.
 using ScHandle = std::intptr_t;
 class ServiceControl {
-public:
+  public:
     virtual ~ServiceControl() = default;
     virtual ScHandle OpenManager(uint32_t access) = 0;
     virtual ScHandle Open(ScHandle manager, const char* name, uint32_t access) = 0;
@@ -86,7 +86,7 @@ public:
 
 // Files and folders. (Method names avoid the Win32 macro names such as CopyFile.)
 class Files {
-public:
+  public:
     virtual ~Files() = default;
     // GetSystemDirectoryA: the length written (without the NUL), or the size needed when the
     // buffer is too small, 0 on failure.
@@ -103,7 +103,7 @@ public:
 
 // The user-visible notice (MessageBoxA with no owner) and the debugger channel.
 class Ui {
-public:
+  public:
     virtual ~Ui() = default;
     virtual int ShowMessage(const char* text, const char* caption, uint32_t flags) = 0;
     virtual void DebugOutput(const char* text) = 0;
@@ -111,7 +111,7 @@ public:
 
 // Sleeping and a millisecond time base. Tests replace it with a virtual clock.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual void SleepMs(uint32_t ms) = 0;
     virtual uint64_t NowMs() = 0;
@@ -120,7 +120,7 @@ public:
 // COM and the management query of the base board (Win32_BaseBoard).
 enum class PropertyResult { kText, kNull, kUnreadable };
 class BaseBoard {
-public:
+  public:
     virtual ~BaseBoard() = default;
     // CoInitializeEx + CoInitializeSecurity; results ignored by the caller.
     virtual void ComInitialize() = 0;
@@ -151,7 +151,11 @@ struct UserServices {
 UserServices& Services();
 
 // Short forms used throughout the logic.
-inline uint32_t GetLastError() { return Services().threadError->Get(); }
-inline void SetLastError(uint32_t code) { Services().threadError->Set(code); }
+inline uint32_t GetLastError() {
+    return Services().threadError->Get();
+}
+inline void SetLastError(uint32_t code) {
+    Services().threadError->Set(code);
+}
 
 }  // namespace platform

@@ -8,7 +8,9 @@ namespace win {
 
 using Handle = std::intptr_t;
 constexpr Handle kInvalidHandle = -1;  // what a failed CreateFile returns
-constexpr bool IsUsable(Handle h) { return h != kInvalidHandle && h != 0; }
+constexpr bool IsUsable(Handle h) {
+    return h != kInvalidHandle && h != 0;
+}
 
 // Win32 error codes
 constexpr uint32_t kErrorSuccess = 0;
@@ -48,7 +50,9 @@ constexpr NtStatus kStatusObjectNameNotFound = 0xC0000034;
 constexpr NtStatus kStatusObjectNameCollision = 0xC0000035;
 constexpr NtStatus kStatusInsufficientResources = 0xC000009A;
 constexpr NtStatus kStatusNotSupported = 0xC00000BB;
-constexpr bool NtSuccess(NtStatus s) { return static_cast<int32_t>(s) >= 0; }
+constexpr bool NtSuccess(NtStatus s) {
+    return static_cast<int32_t>(s) >= 0;
+}
 
 // Device-control code layout: type << 16 | access << 14 | function << 2 | method.
 constexpr uint32_t kMethodBuffered = 0;
@@ -58,7 +62,9 @@ constexpr uint32_t kFileWriteAccess = 2;
 constexpr uint32_t CtlCode(uint32_t type, uint32_t function, uint32_t method, uint32_t access) {
     return (type << 16) | (access << 14) | (function << 2) | method;
 }
-constexpr uint32_t CtlAccess(uint32_t code) { return (code >> 14) & 3u; }
+constexpr uint32_t CtlAccess(uint32_t code) {
+    return (code >> 14) & 3u;
+}
 
 // CreateFile
 constexpr uint32_t kGenericRead = 0x80000000;

@@ -11,14 +11,14 @@ namespace sim {
 
 // A device on the I/O bus.
 class PortDevice {
-public:
+  public:
     virtual ~PortDevice() = default;
     virtual uint8_t In(uint16_t port) = 0;
     virtual void Out(uint16_t port, uint8_t value) = 0;
 };
 
 class PortSpace : public kernel::PortIo {
-public:
+  public:
     // Claims the ports first .. first + count - 1 for the device (not owned).
     void Attach(uint16_t first, uint16_t count, PortDevice* device);
     void Detach(PortDevice* device);
@@ -26,7 +26,7 @@ public:
     uint8_t InByte(uint16_t port) override;
     void OutByte(uint16_t port, uint8_t value) override;
 
-private:
+  private:
     std::map<uint16_t, PortDevice*> ports_;
 };
 

@@ -9,7 +9,7 @@ namespace {
 // A core that answers every control request with a fixed status and byte count, writing
 // a pattern over the whole system buffer.
 class PatternCore : public kernel::DriverCore {
-public:
+  public:
     win::NtStatus status = win::kStatusSuccess;
     uint32_t information = 0;
     uint32_t seenInput = 0;
@@ -62,11 +62,11 @@ TEST(DeviceBoundary, MapsDriverStatusesToWin32Errors) {
 
 TEST(DeviceBoundary, RefusesWriteCodeOnReadOnlyHandle) {
     PatternCore core;
-    const uint32_t writeCode = win::CtlCode(0x8000, 0x900, win::kMethodBuffered,
-                                            win::kFileWriteAccess);
+    const uint32_t writeCode =
+        win::CtlCode(0x8000, 0x900, win::kMethodBuffered, win::kFileWriteAccess);
     uint32_t returned = 0, error = 0;
-    EXPECT_FALSE(platform::DeviceControl(core, win::kGenericRead, writeCode, nullptr, 0, nullptr,
-                                         0, &returned, &error));
+    EXPECT_FALSE(platform::DeviceControl(core, win::kGenericRead, writeCode, nullptr, 0, nullptr, 0,
+                                         &returned, &error));
     EXPECT_EQ(error, win::kErrorAccessDenied);
     EXPECT_EQ(core.seenInput, 0u);
     EXPECT_TRUE(platform::DeviceControl(core, win::kGenericRead | win::kGenericWrite, writeCode,

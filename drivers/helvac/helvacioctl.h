@@ -7,9 +7,9 @@
 
 namespace helvac {
 
-constexpr const char* kDevicePath = "\\\\.\\HELVAC";     // what user programs open
+constexpr const char* kDevicePath = "\\\\.\\HELVAC";  // what user programs open
 constexpr const char* kDeviceName = "\\Device\\HELVAC";
-constexpr const char* kLinkName = "HELVAC";                // "\DosDevices\HELVAC"
+constexpr const char* kLinkName = "HELVAC";  // "\DosDevices\HELVAC"
 constexpr uint32_t kDeviceType = 0x8824;
 
 constexpr uint32_t Code(uint32_t function) {
