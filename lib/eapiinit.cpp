@@ -51,6 +51,29 @@ void CloseDevice(win::Handle* handle) {
     *handle = win::kInvalidHandle;
 }
 
+// The devices, the board profile and the EC-based families, once COM and the display are set
+// up and the library is known not to be initialised.
+uint32_t OpenDevicesAndPrepare(LibState& lib) {
+    lib.ecHandle = HelvacOpenDevice();
+    lib.tolmarHandle = TolmarOpenDevice();
+    LoadBoardProfile();  // its defaults depend on the EC handle
+    if (Velmar().profile.GPIO == kBackendTolmar) {
+        TolmarGpioInit();
+    }
+
+    if (win::IsUsable(lib.ecHandle) || win::IsUsable(lib.tolmarHandle)) {
+        lib.initialised = 1;
+        I2cReadMaxBlockLength();
+        StorageOpenAreas();
+        EAPI_REPORT_LOG(EAPI_STATUS_SUCCESS, "Library Initialized");
+        return EAPI_STATUS_SUCCESS;
+    }
+    // COM, the display device and the profile stay as they are; a later call tries again.
+    lib.initialised = 0;
+    EAPI_REPORT_ERR(EAPI_STATUS_ERROR, "No Device Found");
+    return EAPI_STATUS_ERROR;
+}
+
 }  // namespace
 
 void ComInitForWmi() {
@@ -128,24 +151,16 @@ uint32_t EApiLibInitializeImpl() {
         return EAPI_STATUS_INITIALIZED;
     }
 
-    lib.ecHandle = HelvacOpenDevice();
-    lib.tolmarHandle = TolmarOpenDevice();
-    LoadBoardProfile();  // its defaults depend on the EC handle
-    if (Velmar().profile.GPIO == kBackendTolmar) {
-        TolmarGpioInit();
+    try {
+        return OpenDevicesAndPrepare(lib);
+    } catch (...) {
+        // Cut short by a platform failure: the call fails, so the library must not stay
+        // initialised, and a later call opens the devices afresh.
+        lib.initialised = 0;
+        CloseDevice(&lib.ecHandle);
+        CloseDevice(&lib.tolmarHandle);
+        throw;
     }
-
-    if (win::IsUsable(lib.ecHandle) || win::IsUsable(lib.tolmarHandle)) {
-        lib.initialised = 1;
-        I2cReadMaxBlockLength();
-        StorageOpenAreas();
-        EAPI_REPORT_LOG(EAPI_STATUS_SUCCESS, "Library Initialized");
-        return EAPI_STATUS_SUCCESS;
-    }
-    // COM, the display device and the profile stay as they are; a later call tries again.
-    lib.initialised = 0;
-    EAPI_REPORT_ERR(EAPI_STATUS_ERROR, "No Device Found");
-    return EAPI_STATUS_ERROR;
 }
 
 uint32_t EApiLibUnInitializeImpl() {

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "include/EApi.h"
 #include "lib/tolmarhwmon.h"
@@ -16,11 +19,41 @@
 namespace {
 
 using testing_support::EcAccess;
+using testing_support::FakeDisplay;
+using testing_support::FakeEcDevice;
 using testing_support::FakePlatform;
 using testing_support::TraceRecorder;
 
 constexpr uint16_t kEcMaxBlockLength = 0x0163;  // I2C capability register
 constexpr uint16_t kEcStorageCommand = 0x0178;  // 1 opens the areas, 2 commits the standard one
+
+// The base-board query's COM set-up, noting how far the display and the EC had got when COM
+// was set up and released.
+class ComOrderBaseBoard : public testing_support::FakeBaseBoard {
+  public:
+    ComOrderBaseBoard(const FakeDisplay& display, const FakeEcDevice& ec)
+        : display_(display), ec_(ec) {}
+
+    void ComInitialize() override {
+        FakeBaseBoard::ComInitialize();
+        displayOpensAtInit = display_.opens;
+    }
+    void ComUninitialize() override {
+        FakeBaseBoard::ComUninitialize();
+        displayClosesAtUninit = display_.closes;
+        ecLogAtUninit = ec_.log.size();
+        ecClosesAtUninit = ec_.closes;
+    }
+
+    int displayOpensAtInit = -1;
+    int displayClosesAtUninit = -1;
+    size_t ecLogAtUninit = 0;
+    int ecClosesAtUninit = -1;
+
+  private:
+    const FakeDisplay& display_;
+    const FakeEcDevice& ec_;
+};
 
 class InitTest : public ::testing::Test {
   protected:
@@ -174,6 +207,52 @@ TEST_F(InitTest, EcStepsAfterSuccessAndCommitBeforeTheHandleCloses) {
     EXPECT_EQ(board.ec.log.back(), (EcAccess{true, kEcStorageCommand, 0x02}));
     EXPECT_EQ(board.ec.closes, 1);
     EXPECT_EQ(Velmar().lib.ecHandle, win::kInvalidHandle);
+}
+
+TEST_F(InitTest, StepsRunInTheirOrder) {
+    ComOrderBaseBoard baseBoard(board.display, board.ec);
+    platform::Services().baseBoard = &baseBoard;
+    board.tolmar.present = true;
+
+    ASSERT_EQ(EApiLibInitialize(), EAPI_STATUS_SUCCESS);
+    // COM, the display, the EC, then TOLMAR after its HWMON values, then the profile.
+    EXPECT_EQ(baseBoard.displayOpensAtInit, 0);
+    EXPECT_EQ(board.router.opened,
+              (std::vector<std::string>{"\\\\.\\LCD", "\\\\.\\HELVAC", "\\\\.\\TolmarDev"}));
+    EXPECT_EQ(board.registry.opened,
+              (std::vector<std::string>{kTolmarHwmonKey, "SOFTWARE\\ZEP\\EAPI_PROFILE"}));
+
+    uint8_t data[1] = {0x42};
+    ASSERT_EQ(EApiStorageAreaWrite(EAPI_ID_STORAGE_STD, 3, data, 1), EAPI_STATUS_SUCCESS);
+    const size_t ecLogBeforeTeardown = board.ec.log.size();
+    ASSERT_EQ(EApiLibUnInitialize(), EAPI_STATUS_SUCCESS);
+    // COM and the display go first, before the commit and before any handle is closed.
+    EXPECT_EQ(baseBoard.displayClosesAtUninit, 0);
+    EXPECT_EQ(baseBoard.ecLogAtUninit, ecLogBeforeTeardown);
+    EXPECT_EQ(baseBoard.ecClosesAtUninit, 0);
+    EXPECT_GT(board.ec.log.size(), ecLogBeforeTeardown);
+    EXPECT_EQ(board.display.closes, 1);
+    EXPECT_EQ(board.tolmar.closes, 1);
+}
+
+TEST_F(InitTest, InitialisationCutShortByAnExceptionLeavesNothingOpen) {
+    board.tolmar.present = true;
+    // The first EC access (the I2C capability) comes after the flag was set.
+    board.ec.onRead = [](uint16_t, std::map<uint16_t, uint8_t>&) {
+        throw std::runtime_error("EC layer broke");
+    };
+    EXPECT_EQ(EApiLibInitialize(), EAPI_STATUS_ERROR);
+    EXPECT_EQ(Velmar().lib.initialised, 0u);
+    EXPECT_EQ(board.ec.closes, 1);
+    EXPECT_EQ(board.tolmar.closes, 1);
+    uint32_t value = 0x5A5A;
+    EXPECT_EQ(EApiBoardGetValue(EAPI_ID_GET_EAPI_SPEC_VERSION, &value),
+              EAPI_STATUS_NOT_INITIALIZED);
+    EXPECT_EQ(value, 0x5A5Au);
+
+    board.ec.onRead = nullptr;
+    EXPECT_EQ(EApiLibInitialize(), EAPI_STATUS_SUCCESS);
+    EXPECT_EQ(board.ec.opens, 2);
 }
 
 TEST_F(InitTest, ProfileSelectsTheGpioBackEndBeforeTheLibraryIsUsable) {

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -295,6 +297,33 @@ TEST_F(MornelEndToEnd, WalksThroughTheDefaultSimulatedBoardTwice) {
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(result.out, ExpectedWalkThrough(DefaultBoardFacts())) << result.err;
     }
+}
+
+// The default board with its clock chip moved from 0x68 to 0x69: the probe finds nothing, and
+// only the I2C section changes.
+TEST_F(MornelEndToEnd, NoDeviceAt68PrintsErrorAndGoesOn) {
+    if (kSimInstallPath == nullptr || !fs::exists(kSimInstallPath)) {
+        GTEST_SKIP() << "the simulated-board installer is not built in this configuration";
+    }
+    const std::string boards = std::string(kSourceDir) + "/sim/boards/";
+    std::ifstream in(boards + "default.json");
+    std::string description((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string clockAt68 = R"("type": "clock", "address": "0x68")";
+    const size_t at = description.find(clockAt68);
+    ASSERT_NE(at, std::string::npos);
+    description.replace(at, clockAt68.size(), R"("type": "clock", "address": "0x69")");
+    const fs::path board = root_.path() / "no-clock-at-68.json";
+    std::ofstream(board) << description;
+
+    const RunResult install =
+        RunProgram(kSimInstallPath, {board.string(), boards + "EAPI_SIM1.pro"}, root_.path());
+    ASSERT_EQ(install.exitCode, 0) << install.err;
+    const RunResult result = RunMornel(root_.path());
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    BoardFacts facts = DefaultBoardFacts();
+    facts.i2cDeviceAt68 = false;
+    EXPECT_EQ(result.out, ExpectedWalkThrough(facts)) << result.err;
 }
 
 }  // namespace
