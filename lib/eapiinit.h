@@ -13,8 +13,9 @@ struct LibState {
     win::Handle tolmarHandle = 0;
 };
 
-// The EC driver's names: device, service (also its display name), driver file, and the
-// executable path the service records.
+// The EC driver's service name (also its display name), driver file, the executable path the
+// service records, the copy destination below the system directory, and the caption of the
+// installation notice. The device path is the driver's own (helvacioctl.h).
 constexpr const char* kHelvacServiceName = "HELVAC";
 constexpr const char* kHelvacDriverFile = "helvac.sys";
 constexpr const char* kHelvacImagePath = "System32\\Drivers\\helvac.sys";
