@@ -1,15 +1,14 @@
 // The backlight family against a fake display.
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 #include "include/EApi.h"
 #include "lib/eapiimplbacklight.h"
-#include "lib/eapitrace.h"
 #include "lib/velmarstate.h"
 #include "tests/support/fake_display.h"
 #include "tests/support/fakes.h"
+#include "tests/support/trace_recorder.h"
 
 namespace {
 
@@ -20,27 +19,13 @@ constexpr uint32_t kOn = 0;
 constexpr uint32_t kOff = 0xFFFFFFFF;
 constexpr uint32_t kUntouched = 0xDEADBEEF;
 
-struct Report {
-    char level;
-    uint32_t status;
-    std::string message;
-};
-std::vector<Report> g_reports;
-
-void RecordReport(char level, const char*, const char*, int, uint32_t status, const char* message) {
-    g_reports.push_back({level, status, message});
-}
-
 class BacklightTest : public ::testing::Test {
   protected:
     void SetUp() override {
         VelmarResetState();
         platform::Services().device = &display_;
         platform::Services().clock = &clock_;
-        g_reports.clear();
-        previousHook_ = EApiSetTraceHook(RecordReport);
     }
-    void TearDown() override { EApiSetTraceHook(previousHook_); }
 
     // Opens the display as initialisation does, then forgets what opening sent.
     void OpenDisplay() {
@@ -53,7 +38,7 @@ class BacklightTest : public ::testing::Test {
     testing_support::ScopedServices services_;
     testing_support::VirtualClock clock_;
     FakeDisplay display_;
-    EApiTraceHook previousHook_ = nullptr;
+    testing_support::TraceRecorder trace_;
 };
 
 TEST_F(BacklightTest, OpensTheLcdForReadWriteWithoutSharing) {
@@ -290,8 +275,8 @@ TEST_F(BacklightTest, EveryFailureReportsTheSameText) {
     EApiVgaGetBacklightEnableImpl(EAPI_ID_BACKLIGHT_1, &value);
     EApiVgaSetBacklightBrightnessImpl(EAPI_ID_BACKLIGHT_1, 10);
     EApiVgaGetBacklightBrightnessImpl(EAPI_ID_BACKLIGHT_2, &value);
-    ASSERT_EQ(g_reports.size(), 3u);
-    for (const Report& report : g_reports) {
+    ASSERT_EQ(trace_.reports().size(), 3u);
+    for (const testing_support::TraceReport& report : trace_.reports()) {
         EXPECT_EQ(report.level, 'E');
         EXPECT_EQ(report.status, EAPI_STATUS_UNSUPPORTED);
         EXPECT_EQ(report.message, "Unrecognised Backlight ID\n");

@@ -12,35 +12,20 @@
 
 #include "include/EApi.h"
 #include "lib/eapiimplboardinfo.h"
-#include "lib/eapitrace.h"
 #include "lib/tolmarhwmvalues.h"
 #include "lib/velmarstate.h"
 #include "platform/services.h"
+#include "tests/support/ec_family_fixture.h"
 #include "tests/support/fake_baseboard.h"
 #include "tests/support/fake_ec_device.h"
-#include "tests/support/fakes.h"
 
 namespace {
 
 using testing_support::EcAccess;
+using testing_support::EcFamilyTest;
 using testing_support::FakeBaseBoard;
 using testing_support::FakeEcDevice;
-
-EcAccess R(uint16_t address, uint8_t value) {
-    return {false, address, value};
-}
-
-struct Report {
-    char level;
-    std::string operation;
-    uint32_t status;
-    std::string message;
-};
-std::vector<Report> g_reports;
-void RecordReport(char level, const char*, const char* operation, int, uint32_t status,
-                  const char* message) {
-    g_reports.push_back({level, operation, status, message});
-}
+using testing_support::R;
 
 // The EC, plus Sarnok's hardware-monitor request on its own handle: a 36-byte record.
 class EcAndTolmarDevice : public platform::DeviceIo {
@@ -76,18 +61,14 @@ class EcAndTolmarDevice : public platform::DeviceIo {
     FakeEcDevice* ec_;
 };
 
-class BoardInfoTest : public ::testing::Test {
+class BoardInfoTest : public EcFamilyTest {
   protected:
     void SetUp() override {
-        VelmarResetState();
+        EcFamilyTest::SetUp();
         platform::Services().device = &device;
         platform::Services().baseBoard = &baseBoard;
-        Velmar().lib.ecHandle = FakeEcDevice::kEcHandle;
         Velmar().lib.tolmarHandle = win::kInvalidHandle;
-        g_reports.clear();
-        previousHook = EApiSetTraceHook(RecordReport);
     }
-    void TearDown() override { EApiSetTraceHook(previousHook); }
 
     // The string as the caller sees it with a roomy buffer.
     std::string GetString(uint32_t id, uint32_t* status = nullptr) {
@@ -110,21 +91,8 @@ class BoardInfoTest : public ::testing::Test {
         return value;
     }
 
-    std::vector<std::string> Errors() const {
-        std::vector<std::string> out;
-        for (const Report& r : g_reports) {
-            if (r.level == 'E') {
-                out.push_back(r.message);
-            }
-        }
-        return out;
-    }
-
-    testing_support::ScopedServices scoped;
-    FakeEcDevice ec;
     EcAndTolmarDevice device{&ec};
     FakeBaseBoard baseBoard;
-    EApiTraceHook previousHook = nullptr;
 };
 
 // ---- Board strings ----
@@ -138,7 +106,7 @@ TEST_F(BoardInfoTest, PlatformTypeWithAShortBufferIsCutAndTerminated) {
     EXPECT_EQ(len, 11u);
     EXPECT_STREQ(buffer, "COM");
     EXPECT_EQ(buffer[4], 'x');  // nothing past the caller's size
-    EXPECT_EQ(Errors(), std::vector<std::string>{"pBuffer Overrun Prevented\n"});
+    EXPECT_EQ(ErrorMessages(), std::vector<std::string>{"pBuffer Overrun Prevented\n"});
 }
 
 TEST_F(BoardInfoTest, ZeroLengthWithoutBufferAsksForTheLength) {
@@ -174,13 +142,13 @@ TEST_F(BoardInfoTest, FixedAndUnknownStringIds) {
     EXPECT_EQ(status, EAPI_STATUS_SUCCESS);
     for (uint32_t id : {EAPI_ID_BOARD_REVISION_STR, EAPI_ID_BOARD_HW_REVISION_STR, 7u, 0x10000u}) {
         SCOPED_TRACE(id);
-        g_reports.clear();
+        trace.Clear();
         char buffer[16] = "untouched";
         uint32_t len = sizeof buffer;
         EXPECT_EQ(EApiBoardGetStringAImpl(id, buffer, &len), EAPI_STATUS_UNSUPPORTED);
         EXPECT_EQ(len, 16u);
         EXPECT_STREQ(buffer, "untouched");
-        EXPECT_EQ(Errors(), std::vector<std::string>{"Unrecognised String ID\n"});
+        EXPECT_EQ(ErrorMessages(), std::vector<std::string>{"Unrecognised String ID\n"});
     }
     EXPECT_TRUE(baseBoard.queries.empty());
 }
@@ -371,13 +339,13 @@ TEST_F(BoardInfoTest, EcValuesDecodeTheirRegisters) {
             expected.push_back(R(address, value));
         }
         ec.log.clear();
-        g_reports.clear();
+        trace.Clear();
         uint32_t status = 0xFFFF;
         EXPECT_EQ(GetValue(c.id, &status), c.value);
         EXPECT_EQ(status, EAPI_STATUS_SUCCESS);
         EXPECT_EQ(ec.log, expected);
-        ASSERT_EQ(g_reports.size(), 1u);
-        EXPECT_EQ(g_reports[0].level, 'L');
+        ASSERT_EQ(trace.reports().size(), 1u);
+        EXPECT_EQ(trace.reports()[0].level, 'L');
     }
 }
 
@@ -461,10 +429,10 @@ TEST_F(BoardInfoTest, PnpIdBySourceAndTheOverwriteBySourceNone) {
     EXPECT_EQ(GetValue(EAPI_ID_BOARD_PNPID_VAL, &status), 0x2C44u);
 
     Velmar().profile.RESOURCE_BOARD_PNPID_VAL = kSourceNone;
-    g_reports.clear();
+    trace.Clear();
     EXPECT_EQ(GetValue(EAPI_ID_BOARD_PNPID_VAL, &status), 0x5A5A5A5Au);  // not written
     EXPECT_EQ(status, EAPI_STATUS_UNSUPPORTED);
-    EXPECT_EQ(Errors(), std::vector<std::string>{"Unrecognised Value ID\n"});
+    EXPECT_EQ(ErrorMessages(), std::vector<std::string>{"Unrecognised Value ID\n"});
 
     // Source 0 left the unknown value behind; a source that keeps now answers it.
     Velmar().profile.RESOURCE_BOARD_PNPID_VAL = kSourceEc;
@@ -476,11 +444,11 @@ TEST_F(BoardInfoTest, UnknownValueIdsAreUnsupported) {
     for (uint32_t id :
          {EAPI_ID_GET_EAPI_SPEC_VERSION, 5u, 0x10002u, 0x20003u, 0x21000u, 0x22002u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(id);
-        g_reports.clear();
+        trace.Clear();
         uint32_t status = 0;
         EXPECT_EQ(GetValue(id, &status), 0x5A5A5A5Au);
         EXPECT_EQ(status, EAPI_STATUS_UNSUPPORTED);
-        EXPECT_EQ(Errors(), std::vector<std::string>{"Unrecognised Value ID\n"});
+        EXPECT_EQ(ErrorMessages(), std::vector<std::string>{"Unrecognised Value ID\n"});
     }
 }
 

@@ -8,50 +8,26 @@
 
 #include "include/EApi.h"
 #include "lib/eapiimplgpioec.h"
-#include "lib/eapitrace.h"
 #include "lib/velmarstate.h"
-#include "platform/services.h"
+#include "tests/support/ec_family_fixture.h"
 #include "tests/support/fake_ec_device.h"
-#include "tests/support/fakes.h"
 
 namespace {
 
 using testing_support::EcAccess;
-using testing_support::FakeEcDevice;
+using testing_support::EcFamilyTest;
+using testing_support::R;
+using testing_support::W;
 
 constexpr uint16_t kDir = 0x0150;
 constexpr uint16_t kLevel = 0x0151;
 
-EcAccess W(uint16_t address, uint8_t value) {
-    return {true, address, value};
-}
-EcAccess R(uint16_t address, uint8_t value) {
-    return {false, address, value};
-}
-
-struct Report {
-    char level;
-    std::string operation;
-    uint32_t status;
-    std::string message;
-};
-std::vector<Report> g_reports;
-void RecordReport(char level, const char*, const char* operation, int, uint32_t status,
-                  const char* message) {
-    g_reports.push_back({level, operation, status, message});
-}
-
-class GpioEcTest : public ::testing::Test {
+class GpioEcTest : public EcFamilyTest {
   protected:
     void SetUp() override {
-        VelmarResetState();
-        platform::Services().device = &ec;
-        Velmar().lib.ecHandle = FakeEcDevice::kEcHandle;
+        EcFamilyTest::SetUp();
         Velmar().profile.GPIO = kBackendEc;
-        g_reports.clear();
-        previousHook = EApiSetTraceHook(RecordReport);
     }
-    void TearDown() override { EApiSetTraceHook(previousHook); }
 
     void Fresh(uint8_t dir, uint8_t level) {
         ec.regs.clear();
@@ -59,22 +35,8 @@ class GpioEcTest : public ::testing::Test {
         ec.regs[kLevel] = level;
         ec.log.clear();
         ec.failWhen = nullptr;
-        g_reports.clear();
+        trace.Clear();
     }
-
-    std::vector<std::string> Errors() const {
-        std::vector<std::string> out;
-        for (const Report& r : g_reports) {
-            if (r.level == 'E') {
-                out.push_back(r.operation + ": " + r.message);
-            }
-        }
-        return out;
-    }
-
-    testing_support::ScopedServices scoped;
-    FakeEcDevice ec;
-    EApiTraceHook previousHook = nullptr;
 };
 
 TEST_F(GpioEcTest, GetLevelAndDirectionReadOneRegister) {
@@ -340,10 +302,10 @@ TEST_F(GpioEcTest, SuccessIsReportedUnderTheExportedName) {
     Fresh(0, 0);
     uint32_t level = 0;
     ASSERT_EQ(EApiGPIOGetLevelImpl(EAPI_ID_GPIO_GPIO00, 1, &level), EAPI_STATUS_SUCCESS);
-    ASSERT_EQ(g_reports.size(), 1u);
-    EXPECT_EQ(g_reports[0].level, 'L');
-    EXPECT_EQ(g_reports[0].operation, "EApiGPIOGetLevel");
-    EXPECT_EQ(g_reports[0].status, EAPI_STATUS_SUCCESS);
+    ASSERT_EQ(trace.reports().size(), 1u);
+    EXPECT_EQ(trace.reports()[0].level, 'L');
+    EXPECT_EQ(trace.reports()[0].operation, "EApiGPIOGetLevel");
+    EXPECT_EQ(trace.reports()[0].status, EAPI_STATUS_SUCCESS);
 }
 
 }  // namespace

@@ -5,39 +5,21 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
-#include <string>
 #include <vector>
 
 #include "include/EApi.h"
 #include "lib/eapiimpli2cec.h"
-#include "lib/eapitrace.h"
 #include "lib/velmarstate.h"
+#include "tests/support/ec_family_fixture.h"
 #include "tests/support/fake_ec_device.h"
-#include "tests/support/fakes.h"
 
 namespace {
 
 using testing_support::EcAccess;
+using testing_support::EcFamilyTest;
 using testing_support::FakeEcDevice;
-
-EcAccess W(uint16_t address, uint8_t value) {
-    return {true, address, value};
-}
-EcAccess R(uint16_t address, uint8_t value) {
-    return {false, address, value};
-}
-
-struct Report {
-    char level;
-    std::string operation;
-    uint32_t status;
-    std::string message;
-};
-std::vector<Report> g_reports;
-void RecordReport(char level, const char*, const char* operation, int, uint32_t status,
-                  const char* message) {
-    g_reports.push_back({level, operation, status, message});
-}
+using testing_support::R;
+using testing_support::W;
 
 // The EC's side of a transfer: once started it stays busy for a number of polls, then clears
 // the command register with the given status and reply bytes in its data buffer.
@@ -73,20 +55,11 @@ struct ScriptedI2cFirmware {
     }
 };
 
-class I2cEcTest : public ::testing::Test {
+class I2cEcTest : public EcFamilyTest {
   protected:
     void SetUp() override {
-        VelmarResetState();
-        platform::Services().device = &ec;
-        platform::Services().clock = &clock;
-        Velmar().lib.ecHandle = FakeEcDevice::kEcHandle;
+        EcFamilyTest::SetUp();
         firmware.AttachTo(ec);
-        g_reports.clear();
-        EApiSetTraceHook(RecordReport);
-    }
-    void TearDown() override {
-        EApiSetTraceHook(nullptr);
-        VelmarResetState();
     }
 
     // The maximum block length as initialisation reads it.
@@ -96,9 +69,6 @@ class I2cEcTest : public ::testing::Test {
         ec.log.clear();
     }
 
-    testing_support::ScopedServices services;
-    FakeEcDevice ec;
-    testing_support::VirtualClock clock;
     ScriptedI2cFirmware firmware;
 };
 
@@ -266,7 +236,7 @@ TEST_F(I2cEcTest, CompletionStatusDecidesTheResult) {
         SCOPED_TRACE(c.name);
         InitMaxBlockLength(32);
         clock.sleeps.clear();
-        g_reports.clear();
+        trace.Clear();
         firmware.busyPolls = c.busyPolls;
         firmware.status = c.ecStatus;
         firmware.reply = {0x01, 0x02, 0x03};
@@ -283,11 +253,11 @@ TEST_F(I2cEcTest, CompletionStatusDecidesTheResult) {
         EXPECT_EQ(commandReads, polls);
         const uint8_t expectedData = c.collected ? 0x01 : 0xEE;
         EXPECT_EQ(buffer[0], expectedData);
-        ASSERT_EQ(g_reports.size(), 1u);
-        EXPECT_EQ(g_reports[0].level, c.level);
-        EXPECT_EQ(g_reports[0].operation, "EApiI2CWriteReadImplEC");
-        EXPECT_EQ(g_reports[0].status, c.expected);
-        EXPECT_EQ(g_reports[0].message, "\n");
+        ASSERT_EQ(trace.reports().size(), 1u);
+        EXPECT_EQ(trace.reports()[0].level, c.level);
+        EXPECT_EQ(trace.reports()[0].operation, "EApiI2CWriteReadImplEC");
+        EXPECT_EQ(trace.reports()[0].status, c.expected);
+        EXPECT_EQ(trace.reports()[0].message, "\n");
     }
 }
 
@@ -372,7 +342,7 @@ TEST_F(I2cEcTest, LimitsAndTenBitAddressesAreRefusedBeforeAnyAccess) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         InitMaxBlockLength(32);
-        g_reports.clear();
+        trace.Clear();
         firmware.status = 0x80;
         std::vector<uint8_t> writeData(33, 0x5A);
         std::vector<uint8_t> readBuffer(33, 0);
@@ -381,9 +351,9 @@ TEST_F(I2cEcTest, LimitsAndTenBitAddressesAreRefusedBeforeAnyAccess) {
                   c.expected);
         if (c.message != nullptr) {
             EXPECT_TRUE(ec.log.empty());
-            ASSERT_EQ(g_reports.size(), 1u);
-            EXPECT_EQ(g_reports[0].level, 'E');
-            EXPECT_EQ(g_reports[0].message, c.message);
+            ASSERT_EQ(trace.reports().size(), 1u);
+            EXPECT_EQ(trace.reports()[0].level, 'E');
+            EXPECT_EQ(trace.reports()[0].message, c.message);
         } else {
             ASSERT_GE(ec.log.size(), 3u);
             EXPECT_EQ(ec.log[0], W(0x0161, c.addr));

@@ -3,59 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "include/EApi.h"
 #include "lib/eapiimplstorage.h"
-#include "lib/eapitrace.h"
 #include "lib/velmarstate.h"
+#include "tests/support/ec_family_fixture.h"
 #include "tests/support/fake_ec_device.h"
-#include "tests/support/fakes.h"
 
 namespace {
 
 using testing_support::EcAccess;
+using testing_support::EcFamilyTest;
 using testing_support::FakeEcDevice;
+using testing_support::R;
+using testing_support::W;
 
-EcAccess W(uint16_t address, uint8_t value) {
-    return {true, address, value};
-}
-EcAccess R(uint16_t address, uint8_t value) {
-    return {false, address, value};
-}
-
-struct Report {
-    char level;
-    std::string operation;
-    uint32_t status;
-    std::string message;
-};
-std::vector<Report> g_reports;
-void RecordReport(char level, const char*, const char* operation, int, uint32_t status,
-                  const char* message) {
-    g_reports.push_back({level, operation, status, message});
-}
-
-class StorageTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        VelmarResetState();
-        platform::Services().device = &ec;
-        platform::Services().clock = &clock;
-        Velmar().lib.ecHandle = FakeEcDevice::kEcHandle;
-        g_reports.clear();
-        EApiSetTraceHook(RecordReport);
-    }
-    void TearDown() override {
-        EApiSetTraceHook(nullptr);
-        VelmarResetState();
-    }
-
-    testing_support::ScopedServices services;
-    FakeEcDevice ec;
-    testing_support::VirtualClock clock;
-};
+using StorageTest = EcFamilyTest;
 
 TEST_F(StorageTest, CapabilitiesOfEachArea) {
     struct Case {
@@ -72,15 +36,15 @@ TEST_F(StorageTest, CapabilitiesOfEachArea) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        g_reports.clear();
+        trace.Clear();
         uint32_t size = 0xAAAA, blockLength = 0xBBBB;
         EXPECT_EQ(EApiStorageCapImpl(c.id, &size, &blockLength), c.status);
         EXPECT_EQ(size, c.size);
         EXPECT_EQ(blockLength, c.blockLength);
         if (c.status != EAPI_STATUS_SUCCESS) {
-            ASSERT_EQ(g_reports.size(), 1u);
-            EXPECT_EQ(g_reports[0].level, 'E');
-            EXPECT_EQ(g_reports[0].message, "Unrecognised Storage ID\n");
+            ASSERT_EQ(trace.reports().size(), 1u);
+            EXPECT_EQ(trace.reports()[0].level, 'E');
+            EXPECT_EQ(trace.reports()[0].message, "Unrecognised Storage ID\n");
         }
     }
     EXPECT_TRUE(ec.log.empty());
@@ -92,9 +56,9 @@ TEST_F(StorageTest, UnknownIdIsRefusedByReadAndWrite) {
     EXPECT_EQ(EApiStorageAreaWriteImpl(1, 0, buffer, 2), EAPI_STATUS_UNSUPPORTED);
     EXPECT_TRUE(ec.log.empty());
     EXPECT_EQ(Velmar().storage.written[0], 0u);
-    ASSERT_EQ(g_reports.size(), 2u);
-    EXPECT_EQ(g_reports[0].operation, "EApiStorageAreaReadImpl");
-    EXPECT_EQ(g_reports[1].operation, "EApiStorageAreaWriteImpl");
+    ASSERT_EQ(trace.reports().size(), 2u);
+    EXPECT_EQ(trace.reports()[0].operation, "EApiStorageAreaReadImpl");
+    EXPECT_EQ(trace.reports()[1].operation, "EApiStorageAreaWriteImpl");
 }
 
 TEST_F(StorageTest, WritesAndReadsGoByteByByteToTheAreasRegisters) {
@@ -167,7 +131,7 @@ TEST_F(StorageTest, RangeChecksNeverWrapAround) {
             SCOPED_TRACE(testing::Message() << std::hex << "id " << id << " offset " << c.offset
                                             << " count " << c.count);
             ec.log.clear();
-            g_reports.clear();
+            trace.Clear();
             std::vector<uint8_t> buffer(c.fits ? c.count : 4, 0x5A);
             const uint32_t expected =
                 c.fits ? EAPI_STATUS_SUCCESS : EAPI_STATUS_INVALID_BLOCK_LENGTH;
@@ -177,10 +141,12 @@ TEST_F(StorageTest, RangeChecksNeverWrapAround) {
                 EXPECT_EQ(ec.log.size(), 2u * c.count);
             } else {
                 EXPECT_TRUE(ec.log.empty());
-                ASSERT_EQ(g_reports.size(), 2u);
-                EXPECT_EQ(g_reports[0].message, "Read Len extends beyond End of Storage Area\n");
-                EXPECT_EQ(g_reports[1].message, "Write Len extends beyond End of Storage Area\n");
-                EXPECT_EQ(g_reports[1].status, EAPI_STATUS_INVALID_BLOCK_LENGTH);
+                ASSERT_EQ(trace.reports().size(), 2u);
+                EXPECT_EQ(trace.reports()[0].message,
+                          "Read Len extends beyond End of Storage Area\n");
+                EXPECT_EQ(trace.reports()[1].message,
+                          "Write Len extends beyond End of Storage Area\n");
+                EXPECT_EQ(trace.reports()[1].status, EAPI_STATUS_INVALID_BLOCK_LENGTH);
             }
         }
     }

@@ -8,9 +8,9 @@
 
 #include "include/EApi.h"
 #include "lib/eapiimplwdtec.h"
-#include "lib/eapitrace.h"
 #include "lib/velmarstate.h"
 #include "platform/services.h"
+#include "tests/support/ec_family_fixture.h"
 #include "tests/support/fake_baseboard.h"
 #include "tests/support/fake_ec_device.h"
 #include "tests/support/fakes.h"
@@ -18,57 +18,22 @@
 namespace {
 
 using testing_support::EcAccess;
+using testing_support::EcFamilyTest;
 using testing_support::FakeEcDevice;
+using testing_support::W;
 
-EcAccess W(uint16_t address, uint8_t value) {
-    return {true, address, value};
-}
-
-struct Report {
-    char level;
-    std::string operation;
-    uint32_t status;
-    std::string message;
-};
-std::vector<Report> g_reports;
-void RecordReport(char level, const char*, const char* operation, int, uint32_t status,
-                  const char* message) {
-    g_reports.push_back({level, operation, status, message});
-}
-
-class WdtEcTest : public ::testing::Test {
+class WdtEcTest : public EcFamilyTest {
   protected:
     void SetUp() override {
-        VelmarResetState();
-        platform::Services().device = &ec;
+        EcFamilyTest::SetUp();
         platform::Services().baseBoard = &baseBoard;
-        platform::Services().clock = &clock;
         platform::Services().ui = &ui;
-        Velmar().lib.ecHandle = FakeEcDevice::kEcHandle;
         Velmar().lib.tolmarHandle = win::kInvalidHandle;
         Velmar().profile.WDT = kBackendEc;
-        g_reports.clear();
-        previousHook = EApiSetTraceHook(RecordReport);
-    }
-    void TearDown() override { EApiSetTraceHook(previousHook); }
-
-    // The error reports, as "operation: message".
-    std::vector<std::string> Errors() const {
-        std::vector<std::string> out;
-        for (const Report& r : g_reports) {
-            if (r.level == 'E') {
-                out.push_back(r.operation + ": " + r.message);
-            }
-        }
-        return out;
     }
 
-    testing_support::ScopedServices scoped;
-    FakeEcDevice ec;
     testing_support::FakeBaseBoard baseBoard;
-    testing_support::VirtualClock clock;
     testing_support::RecordingUi ui;
-    EApiTraceHook previousHook = nullptr;
 };
 
 TEST_F(WdtEcTest, CapabilitiesAreAResetStageOfUpTo255Seconds) {
@@ -107,7 +72,7 @@ TEST_F(WdtEcTest, StartChecksInOrderAndRoundsTheTimeoutUp) {
         VelmarResetState();
         Velmar().lib.ecHandle = FakeEcDevice::kEcHandle;
         ec.log.clear();
-        g_reports.clear();
+        trace.Clear();
 
         EXPECT_EQ(EApiWDogStartImpl(c.delay, c.event, c.reset), c.status);
         if (c.seconds < 0) {

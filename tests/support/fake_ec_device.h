@@ -20,6 +20,14 @@ struct EcAccess {
     bool operator==(const EcAccess&) const = default;
 };
 
+// Shorthands for the expected traffic: a write of value, a read that returned value.
+inline EcAccess W(uint16_t address, uint8_t value) {
+    return {true, address, value};
+}
+inline EcAccess R(uint16_t address, uint8_t value) {
+    return {false, address, value};
+}
+
 class FakeEcDevice : public platform::DeviceIo {
   public:
     static constexpr win::Handle kEcHandle = 0x4EC;
