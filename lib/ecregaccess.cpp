@@ -27,8 +27,8 @@ uint32_t EcRegRead(win::Handle device, EcRegRequest* request) {
     const uint8_t in[3] = {request->addressHigh, request->addressLow, request->data};
     uint8_t out[3] = {0, 0, 0};
     uint32_t returned = 0;
-    if (!platform::Services().device->Control(device, helvac::IOCTL_EC_READ_REGISTER, in,
-                                              sizeof in, out, sizeof out, &returned)) {
+    if (!platform::Services().device->Control(device, helvac::IOCTL_EC_READ_REGISTER, in, sizeof in,
+                                              out, sizeof out, &returned)) {
         return 0;  // the record stays as it was
     }
     request->addressHigh = out[0];
