@@ -326,4 +326,20 @@ TEST_F(MornelEndToEnd, NoDeviceAt68PrintsErrorAndGoesOn) {
     EXPECT_EQ(result.out, ExpectedWalkThrough(facts)) << result.err;
 }
 
+TEST_F(MornelEndToEnd, InstallerRefusesABoardThatDoesNotLoad) {
+    if (kSimInstallPath == nullptr || !fs::exists(kSimInstallPath)) {
+        GTEST_SKIP() << "the simulated-board installer is not built in this configuration";
+    }
+    const fs::path board = root_.path() / "broken.json";
+    std::FILE* f = std::fopen(board.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("{\"ec\": {\"gpio\": [1, 2", f);
+    std::fclose(f);
+    const std::string profile = std::string(kSourceDir) + "/sim/boards/EAPI_SIM1.pro";
+    const RunResult install = RunProgram(kSimInstallPath, {board.string(), profile}, root_.path());
+    EXPECT_EQ(install.exitCode, 1);
+    EXPECT_NE(install.err.find("broken.json"), std::string::npos) << install.err;
+    EXPECT_FALSE(fs::exists(root_.path() / "registry.reg"));  // nothing was installed
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "platform/services.h"
 #include "platform/wintypes.h"
+#include "sim/board.h"
 
 namespace {
 
@@ -30,6 +31,13 @@ bool Fail(const std::string& what) {
 
 std::string Win32Error(const char* step) {
     return std::string(step) + " failed (error " + std::to_string(platform::GetLastError()) + ")";
+}
+
+// A board that would not load is refused before anything is installed.
+bool CheckBoardDescription(const std::string& board) {
+    std::string error;
+    return sim::Board::Load(board, "", *platform::Services().clock, &error) != nullptr ||
+           Fail(error);
 }
 
 bool CopyDriverFile() {
@@ -193,8 +201,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "eapi-sim-install: no board description at %s\n", argv[1]);
         return 2;
     }
-    const bool ok = CopyDriverFile() && SetBoardParameter(board.string()) &&
-                    InstallAndStartService() && ImportProfile(argv[2]);
+    const bool ok = CheckBoardDescription(board.string()) && CopyDriverFile() &&
+                    SetBoardParameter(board.string()) && InstallAndStartService() &&
+                    ImportProfile(argv[2]);
     if (!ok) {
         return 1;
     }
