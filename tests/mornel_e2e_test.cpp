@@ -154,7 +154,18 @@ class MornelEndToEnd : public ::testing::Test {
 };
 
 TEST_F(MornelEndToEnd, WithoutAnyDeviceReportsFailureAndPauses) {
-    const RunResult run = RunMornel(root_.path());
+    // The program and its library run from a copy without helvac.sys beside them, so the
+    // library's own driver installation has nothing to install and no real I/O port is
+    // touched, whatever machine this runs on.
+    const fs::path bin = root_.path() / "bin";
+    std::error_code error;
+    fs::create_directories(bin, error);
+    const fs::path built = fs::path(kMornelPath).parent_path();
+    fs::copy_file(kMornelPath, bin / "mornel", error);
+    ASSERT_FALSE(error) << error.message();
+    fs::copy_file(built / "libvelmar.so", bin / "libvelmar.so", error);
+    ASSERT_FALSE(error) << error.message();
+    const RunResult run = RunProgram((bin / "mornel").c_str(), {}, root_.path());
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, std::string("EApi Initial Failed!\n") + kPausePrompt) << run.err;
