@@ -1,0 +1,276 @@
+// eapi gpio: the board's GPIO pins, one at a time or as the bank of eight.
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "include/EApi.h"
+#include "tools/eapi/commands.h"
+#include "tools/eapi/hex.h"
+#include "tools/eapi/session.h"
+
+namespace eapi_cli {
+
+namespace {
+
+constexpr uint32_t kPins = 8;  // EAPI_ID_GPIO_GPIO00 to EAPI_ID_GPIO_GPIO07
+constexpr uint32_t kBankBits = 0xFF;
+constexpr const char* kBank = "bank";
+
+// A value as the user may type it for a single pin, and what it means.
+struct PinWord {
+    const char* word;
+    uint32_t value;
+};
+constexpr PinWord kLevelWords[] = {
+    {"high", EAPI_GPIO_HIGH}, {"low", EAPI_GPIO_LOW}, {"1", EAPI_GPIO_HIGH}, {"0", EAPI_GPIO_LOW}};
+constexpr PinWord kDirectionWords[] = {{"in", EAPI_GPIO_INPUT},   {"input", EAPI_GPIO_INPUT},
+                                       {"out", EAPI_GPIO_OUTPUT}, {"output", EAPI_GPIO_OUTPUT},
+                                       {"1", EAPI_GPIO_INPUT},    {"0", EAPI_GPIO_OUTPUT}};
+
+std::optional<uint32_t> FindWord(const PinWord* words, size_t count, const std::string& text) {
+    for (size_t i = 0; i < count; ++i) {
+        if (text == words[i].word) {
+            return words[i].value;
+        }
+    }
+    return std::nullopt;
+}
+
+struct GpioOptions {
+    std::string target = kBank;
+    std::string value;  // level or direction to set; empty: read
+    std::optional<uint32_t> mask;
+};
+
+// The pin number, or nullopt for the bank (the validator let nothing else through).
+std::optional<uint32_t> PinOf(const GpioOptions& options) {
+    if (options.target == kBank) {
+        return std::nullopt;
+    }
+    return ParseNumber(options.target);
+}
+
+// The pins of the bank that exist on this board, when the user gave no mask.
+int BankMask(const GpioOptions& options, uint32_t* mask) {
+    if (options.mask) {
+        *mask = *options.mask;
+        return kExitOk;
+    }
+    uint32_t inputs = 0;
+    uint32_t outputs = 0;
+    const EApiStatus_t status = EApiGPIOGetDirectionCaps(EAPI_ID_GPIO_BANK00, &inputs, &outputs);
+    if (status != EAPI_STATUS_SUCCESS) {
+        return Failed("EApiGPIOGetDirectionCaps", status);
+    }
+    *mask = (inputs | outputs) & kBankBits;
+    return kExitOk;
+}
+
+// A pin or bank read (level or direction) shown as words per pin, or as a JSON document.
+struct ReadKind {
+    const char* function;
+    EApiStatus_t (*read)(EApiId_t, uint32_t, uint32_t*);
+    const char* key;
+    const char* whenSet;    // word of a 1 bit
+    const char* whenClear;  // word of a 0 bit
+};
+constexpr ReadKind kLevelRead = {"EApiGPIOGetLevel", EApiGPIOGetLevel, "level", "high", "low"};
+constexpr ReadKind kDirectionRead = {"EApiGPIOGetDirection", EApiGPIOGetDirection, "direction",
+                                     "input", "output"};
+
+int Show(const ReadKind& kind, const GpioOptions& options, bool json) {
+    const std::optional<uint32_t> pin = PinOf(options);
+    if (pin) {
+        uint32_t value = 0;
+        const EApiStatus_t status =
+            kind.read(EAPI_GPIO_GPIO_ID(*pin), EAPI_GPIO_GPIO_BITMASK, &value);
+        if (status != EAPI_STATUS_SUCCESS) {
+            return Failed(kind.function, status);
+        }
+        Emit(json, {{"pin", *pin}, {kind.key, value}},
+             std::string(value != 0 ? kind.whenSet : kind.whenClear) + "\n");
+        return kExitOk;
+    }
+    uint32_t mask = 0;
+    if (const int result = BankMask(options, &mask); result != kExitOk) {
+        return result;
+    }
+    uint32_t value = 0;
+    const EApiStatus_t status = kind.read(EAPI_ID_GPIO_BANK00, mask, &value);
+    if (status != EAPI_STATUS_SUCCESS) {
+        return Failed(kind.function, status);
+    }
+    std::string text;
+    for (uint32_t bit = 0; bit < kPins; ++bit) {
+        if ((mask >> bit) & 1) {
+            text += "pin " + std::to_string(bit) + ": " +
+                    ((value >> bit) & 1 ? kind.whenSet : kind.whenClear) + "\n";
+        }
+    }
+    Emit(json, {{"bank", 0}, {"mask", mask}, {kind.key, value}}, text);
+    return kExitOk;
+}
+
+int SetLevel(const GpioOptions& options, uint32_t level) {
+    if (const std::optional<uint32_t> pin = PinOf(options)) {
+        const EApiStatus_t status =
+            EApiGPIOSetLevel(EAPI_GPIO_GPIO_ID(*pin), EAPI_GPIO_GPIO_BITMASK, level);
+        return status == EAPI_STATUS_SUCCESS ? kExitOk : Failed("EApiGPIOSetLevel", status);
+    }
+    uint32_t mask = 0;
+    if (options.mask) {
+        mask = *options.mask;
+    } else {
+        // Without a mask the level goes to the pins that are outputs now.
+        uint32_t pins = 0;
+        if (const int result = BankMask(options, &pins); result != kExitOk) {
+            return result;
+        }
+        uint32_t inputs = 0;
+        const EApiStatus_t status = EApiGPIOGetDirection(EAPI_ID_GPIO_BANK00, pins, &inputs);
+        if (status != EAPI_STATUS_SUCCESS) {
+            return Failed("EApiGPIOGetDirection", status);
+        }
+        mask = pins & ~inputs;
+        if (mask == 0) {
+            return Refused("no pin of the bank is an output");
+        }
+    }
+    const EApiStatus_t status = EApiGPIOSetLevel(EAPI_ID_GPIO_BANK00, mask, level);
+    return status == EAPI_STATUS_SUCCESS ? kExitOk : Failed("EApiGPIOSetLevel", status);
+}
+
+int SetDirection(const GpioOptions& options, uint32_t direction) {
+    EApiId_t id = EAPI_ID_GPIO_BANK00;
+    uint32_t mask = EAPI_GPIO_GPIO_BITMASK;
+    if (const std::optional<uint32_t> pin = PinOf(options)) {
+        id = EAPI_GPIO_GPIO_ID(*pin);
+    } else if (const int result = BankMask(options, &mask); result != kExitOk) {
+        return result;
+    }
+    const EApiStatus_t status = EApiGPIOSetDirection(id, mask, direction);
+    return status == EAPI_STATUS_SUCCESS ? kExitOk : Failed("EApiGPIOSetDirection", status);
+}
+
+// The value to set: a word for a pin, a number up to 0xFF for the bank. Checked before the
+// library is touched.
+std::optional<uint32_t> ValueToSet(const GpioOptions& options, const PinWord* words, size_t count,
+                                   const char* what) {
+    std::optional<uint32_t> value;
+    if (PinOf(options)) {
+        value = FindWord(words, count, options.value);
+        if (!value) {
+            std::string allowed;
+            for (size_t i = 0; i < count; ++i) {
+                allowed += std::string(i == 0 ? "" : ", ") + words[i].word;
+            }
+            Refused("'" + options.value + "' is not a pin " + what + " (" + allowed + ")");
+        }
+    } else {
+        value = ParseNumber(options.value);
+        if (!value || *value > kBankBits) {
+            Refused("'" + options.value + "' is not a bank " + what +
+                    " (0 to 0xFF, bit n = pin n)");
+            value.reset();
+        }
+    }
+    return value;
+}
+
+CLI::Validator GpioTarget() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            if (text == kBank) {
+                return {};
+            }
+            const std::optional<uint32_t> pin = ParseNumber(text);
+            if (!pin || *pin >= kPins) {
+                return "'" + text + "' is not a pin (0 to " + std::to_string(kPins - 1) +
+                       ") or 'bank'";
+            }
+            text = std::to_string(*pin);
+            return {};
+        },
+        "");
+}
+
+CLI::Option* AddTargetAndMask(CLI::App* sub, GpioOptions& options) {
+    CLI::Option* target =
+        sub->add_option("PIN", options.target, "Pin 0 to 7, or 'bank' for all eight (default)")
+            ->transform(GpioTarget());
+    sub->add_option("--mask", options.mask,
+                    "Bank only: the pins to use, bit n = pin n (default: every pin the bank has)")
+        ->transform(NumberIn(1, kBankBits, true));
+    return target;
+}
+
+// --mask picks pins of the bank; with a single pin it would be silently ignored.
+bool MaskFitsTarget(const GpioOptions& options) {
+    if (options.mask && PinOf(options)) {
+        Refused("--mask is for the bank; a single pin takes none");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void AddGpioCommands(CLI::App& app, Cli& cli) {
+    CLI::App* gpio = app.add_subcommand(
+        "gpio", "GPIO pins: get and set levels, get and set directions (pin 0-7 or the bank).");
+    gpio->require_subcommand(1);
+
+    auto get = std::make_shared<GpioOptions>();
+    CLI::App* getCommand = gpio->add_subcommand("get", "Show the level of a pin or of the bank.");
+    AddTargetAndMask(getCommand, *get);
+    OnChosen(getCommand, cli, [&cli, get] {
+        if (!MaskFitsTarget(*get)) {
+            return static_cast<int>(kExitUsage);
+        }
+        return RunWithLibrary([&cli, get] { return Show(kLevelRead, *get, cli.json); });
+    });
+
+    auto set = std::make_shared<GpioOptions>();
+    CLI::App* setCommand = gpio->add_subcommand(
+        "set",
+        "Set the level of an output pin (high, low, 1, 0) or of the bank (a number, bit n = pin "
+        "n; without --mask it goes to the pins that are outputs).");
+    AddTargetAndMask(setCommand, *set)->required();
+    setCommand->add_option("LEVEL", set->value, "The level")->required();
+    OnChosen(setCommand, cli, [set] {
+        if (!MaskFitsTarget(*set)) {
+            return static_cast<int>(kExitUsage);
+        }
+        const std::optional<uint32_t> level =
+            ValueToSet(*set, kLevelWords, std::size(kLevelWords), "level");
+        if (!level) {
+            return static_cast<int>(kExitUsage);
+        }
+        return RunWithLibrary([set, level] { return SetLevel(*set, *level); });
+    });
+
+    auto dir = std::make_shared<GpioOptions>();
+    CLI::App* dirCommand = gpio->add_subcommand(
+        "dir",
+        "Show the direction of a pin or of the bank, or set it: in or out for a pin, a number "
+        "for the bank (bit n = pin n, 1 = input).");
+    AddTargetAndMask(dirCommand, *dir);
+    dirCommand->add_option("DIRECTION", dir->value, "The direction to set (omit to show it)");
+    OnChosen(dirCommand, cli, [&cli, dir] {
+        if (!MaskFitsTarget(*dir)) {
+            return static_cast<int>(kExitUsage);
+        }
+        if (dir->value.empty()) {
+            return RunWithLibrary([&cli, dir] { return Show(kDirectionRead, *dir, cli.json); });
+        }
+        const std::optional<uint32_t> direction =
+            ValueToSet(*dir, kDirectionWords, std::size(kDirectionWords), "direction");
+        if (!direction) {
+            return static_cast<int>(kExitUsage);
+        }
+        return RunWithLibrary([dir, direction] { return SetDirection(*dir, *direction); });
+    });
+}
+
+}  // namespace eapi_cli

@@ -1,0 +1,99 @@
+// eapi info: every board string and value the board has.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "include/EApi.h"
+#include "tools/eapi/board_items.h"
+#include "tools/eapi/commands.h"
+#include "tools/eapi/session.h"
+
+namespace eapi_cli {
+
+namespace {
+
+constexpr const char* kUnsupported = "unsupported";
+constexpr const char* kNoValueText = "no value";
+constexpr size_t kFirstStringBuffer = 64;
+// The text may change between asking for its length and reading it.
+constexpr int kStringAttempts = 3;
+
+EApiStatus_t ReadBoardString(uint32_t id, std::string* text) {
+    std::vector<char> buffer(kFirstStringBuffer);
+    EApiStatus_t status = EAPI_STATUS_MORE_DATA;
+    for (int attempt = 0; attempt < kStringAttempts; ++attempt) {
+        uint32_t length = static_cast<uint32_t>(buffer.size());
+        status = EApiBoardGetStringA(id, buffer.data(), &length);
+        if (status == EAPI_STATUS_MORE_DATA && length > buffer.size()) {
+            buffer.resize(length);
+            continue;
+        }
+        if (status == EAPI_STATUS_SUCCESS) {
+            text->assign(buffer.data(), strnlen(buffer.data(), buffer.size()));
+        }
+        return status;
+    }
+    return status;
+}
+
+std::string AlignedLines(const std::vector<std::pair<std::string, std::string>>& lines) {
+    size_t width = 0;
+    for (const auto& [label, value] : lines) {
+        width = std::max(width, label.size());
+    }
+    std::string text;
+    for (const auto& [label, value] : lines) {
+        text += label + std::string(width - label.size() + 2, ' ') + value + "\n";
+    }
+    return text;
+}
+
+int ShowInfo(bool json) {
+    nlohmann::ordered_json strings = nlohmann::ordered_json::object();
+    nlohmann::ordered_json values = nlohmann::ordered_json::object();
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (const BoardString& item : BoardStrings()) {
+        std::string text;
+        const EApiStatus_t status = ReadBoardString(item.id, &text);
+        if (status == EAPI_STATUS_SUCCESS) {
+            strings[item.key] = text;
+            lines.emplace_back(item.label, text);
+        } else if (status == EAPI_STATUS_UNSUPPORTED) {
+            strings[item.key] = nullptr;
+            lines.emplace_back(item.label, kUnsupported);
+        } else {
+            return Failed("EApiBoardGetStringA", status, std::string("reading ") + item.label);
+        }
+    }
+    for (const BoardValue& item : BoardValues()) {
+        uint32_t raw = 0;
+        const EApiStatus_t status = EApiBoardGetValue(item.id, &raw);
+        if (status == EAPI_STATUS_SUCCESS && raw != kNoValue) {
+            values[item.key] = ValueJson(item.kind, raw);
+            lines.emplace_back(item.label, ValueText(item.kind, raw));
+        } else if (status == EAPI_STATUS_SUCCESS || status == EAPI_STATUS_UNSUPPORTED) {
+            values[item.key] = nullptr;
+            lines.emplace_back(item.label,
+                               status == EAPI_STATUS_SUCCESS ? kNoValueText : kUnsupported);
+        } else {
+            return Failed("EApiBoardGetValue", status, std::string("reading ") + item.label);
+        }
+    }
+    Emit(json, {{"strings", strings}, {"values", values}}, AlignedLines(lines));
+    return kExitOk;
+}
+
+}  // namespace
+
+void AddInfoCommand(CLI::App& app, Cli& cli) {
+    CLI::App* info = app.add_subcommand(
+        "info",
+        "Show every board string and value: manufacturer, names, revisions, boot counter, "
+        "running time, versions, temperatures (°C), voltages (V) and fan speeds (rpm). Items "
+        "the board does not have show as unsupported (null in JSON).");
+    OnChosen(info, cli, [&cli] { return RunWithLibrary([&cli] { return ShowInfo(cli.json); }); });
+}
+
+}  // namespace eapi_cli

@@ -1,0 +1,32 @@
+// The command tree of eapi: each family adds its commands to the program's CLI11 app. The
+// command the user chose leaves its work in `action`, which main runs after parsing, so
+// that every argument is checked before the library is touched.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace eapi_cli {
+
+struct Cli {
+    bool json = false;
+    std::function<int()> action;
+};
+
+// Makes `command` the action of `sub` when the user chooses it.
+void OnChosen(CLI::App* sub, Cli& cli, std::function<int()> command);
+
+// An unsigned number between min and max, decimal or 0x hexadecimal; the text is turned into
+// decimal for CLI11's own conversion. `hex` shows the range in hexadecimal in messages.
+CLI::Validator NumberIn(uint32_t min, uint32_t max, bool hex = false);
+
+void AddInfoCommand(CLI::App& app, Cli& cli);
+void AddWatchdogCommands(CLI::App& app, Cli& cli);
+void AddGpioCommands(CLI::App& app, Cli& cli);
+void AddStorageCommands(CLI::App& app, Cli& cli);
+void AddI2cCommands(CLI::App& app, Cli& cli);
+void AddBacklightCommands(CLI::App& app, Cli& cli);
+
+}  // namespace eapi_cli
