@@ -77,16 +77,15 @@ int SwitchOff() {
 }  // namespace
 
 void AddBacklightCommands(CLI::App& app, Cli& cli) {
-    CLI::App* backlight = app.add_subcommand(
-        "backlight", "The flat panel's backlight: get, set (brightness 0 to 255), on, off.");
+    CLI::App* backlight = AddCommand(&app, "backlight", "Flat-panel backlight: get, set, on, off");
     backlight->require_subcommand(1);
 
     CLI::App* get =
-        backlight->add_subcommand("get", "Show whether the backlight is on and its brightness.");
+        AddCommand(backlight, "get", "Show whether the backlight is on, and its brightness");
     OnChosen(get, cli, [&cli] { return RunWithLibrary([&cli] { return Show(cli.json); }); });
 
     auto brightness = std::make_shared<uint32_t>(0);
-    CLI::App* set = backlight->add_subcommand("set", "Set the brightness, 0 (dimmest) to 255.");
+    CLI::App* set = AddCommand(backlight, "set", "Set the brightness, 0 (dimmest) to 255");
     set->add_option("BRIGHTNESS", *brightness, "0 to 255")
         ->required()
         ->transform(NumberIn(EAPI_BACKLIGHT_SET_DIMEST, EAPI_BACKLIGHT_SET_BRIGHTEST));
@@ -95,11 +94,10 @@ void AddBacklightCommands(CLI::App& app, Cli& cli) {
     });
 
     auto onBrightness = std::make_shared<uint32_t>(EAPI_BACKLIGHT_SET_BRIGHTEST);
-    CLI::App* on = backlight->add_subcommand(
-        "on",
-        "Switch the backlight on, back to the level it had when this same run switched it "
-        "off; a panel switched off by an earlier run gets --brightness. Nothing happens when "
-        "it is on already.");
+    CLI::App* on = AddCommand(
+        backlight, "on", "Switch the backlight on",
+        "The level before a switch-off is known only to the run that switched off, so a panel\n"
+        "switched off by an earlier run gets --brightness. A lit panel is left as it is.");
     on->add_option("--brightness", *onBrightness,
                    "Brightness when no earlier level is known (default 255)")
         ->transform(NumberIn(EAPI_BACKLIGHT_SET_DIMEST, EAPI_BACKLIGHT_SET_BRIGHTEST));
@@ -107,8 +105,8 @@ void AddBacklightCommands(CLI::App& app, Cli& cli) {
         return RunWithLibrary([onBrightness] { return SwitchOn(*onBrightness); });
     });
 
-    CLI::App* off = backlight->add_subcommand(
-        "off", "Switch the backlight off. Nothing happens when it is off already.");
+    CLI::App* off =
+        AddCommand(backlight, "off", "Switch the backlight off", "A dark panel is left as it is.");
     OnChosen(off, cli, [] { return RunWithLibrary(SwitchOff); });
 }
 

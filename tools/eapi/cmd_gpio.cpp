@@ -217,12 +217,12 @@ bool MaskFitsTarget(const GpioOptions& options) {
 }  // namespace
 
 void AddGpioCommands(CLI::App& app, Cli& cli) {
-    CLI::App* gpio = app.add_subcommand(
-        "gpio", "GPIO pins: get and set levels, get and set directions (pin 0-7 or the bank).");
+    CLI::App* gpio = AddCommand(&app, "gpio", "GPIO pins: get, set, dir");
     gpio->require_subcommand(1);
 
     auto get = std::make_shared<GpioOptions>();
-    CLI::App* getCommand = gpio->add_subcommand("get", "Show the level of a pin or of the bank.");
+    CLI::App* getCommand = AddCommand(gpio, "get", "Show the level of a pin or of the bank",
+                                      "A pin reads 'high' or 'low'; the bank, one line per pin.");
     AddTargetAndMask(getCommand, *get);
     OnChosen(getCommand, cli, [&cli, get] {
         if (!MaskFitsTarget(*get)) {
@@ -232,10 +232,11 @@ void AddGpioCommands(CLI::App& app, Cli& cli) {
     });
 
     auto set = std::make_shared<GpioOptions>();
-    CLI::App* setCommand = gpio->add_subcommand(
-        "set",
-        "Set the level of an output pin (high, low, 1, 0) or of the bank (a number, bit n = pin "
-        "n; without --mask it goes to the pins that are outputs).");
+    CLI::App* setCommand = AddCommand(
+        gpio, "set", "Set the level of an output pin or of the bank",
+        "A pin takes high, low, 1 or 0; the library refuses an input pin. The bank takes a\n"
+        "number, bit n for pin n (eapi gpio set bank 0x24); without --mask it goes to the pins\n"
+        "that are outputs now.");
     AddTargetAndMask(setCommand, *set)->required();
     setCommand->add_option("LEVEL", set->value, "The level")->required();
     OnChosen(setCommand, cli, [set] {
@@ -251,10 +252,10 @@ void AddGpioCommands(CLI::App& app, Cli& cli) {
     });
 
     auto dir = std::make_shared<GpioOptions>();
-    CLI::App* dirCommand = gpio->add_subcommand(
-        "dir",
-        "Show the direction of a pin or of the bank, or set it: in or out for a pin, a number "
-        "for the bank (bit n = pin n, 1 = input).");
+    CLI::App* dirCommand = AddCommand(
+        gpio, "dir", "Show or set the direction of a pin or of the bank",
+        "Without DIRECTION the direction is shown. A pin takes in or out (input, output, 1, 0);\n"
+        "the bank takes a number, bit n for pin n, 1 = input (eapi gpio dir bank 0xC0).");
     AddTargetAndMask(dirCommand, *dir);
     dirCommand->add_option("DIRECTION", dir->value, "The direction to set (omit to show it)");
     OnChosen(dirCommand, cli, [&cli, dir] {

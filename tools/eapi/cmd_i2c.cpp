@@ -139,7 +139,7 @@ void AddAddress(CLI::App* sub, I2cOptions& options) {
         ->transform(NumberIn(0, kMaxAddress, true));
 }
 
-void AddCommandOptions(CLI::App* sub, I2cOptions& options) {
+void AddCommandByteOptions(CLI::App* sub, I2cOptions& options) {
     CLI::Option* command = sub->add_option("--cmd", options.command,
                                            "A command byte sent first (a register number, say)")
                                ->transform(NumberIn(0, 0xFF, true));
@@ -152,12 +152,13 @@ void AddCommandOptions(CLI::App* sub, I2cOptions& options) {
 }  // namespace
 
 void AddI2cCommands(CLI::App& app, Cli& cli) {
-    CLI::App* i2c = app.add_subcommand("i2c", "The I2C bus: probe, read, write, scan.");
+    CLI::App* i2c = AddCommand(&app, "i2c", "I2C bus: probe, read, write, scan");
     i2c->require_subcommand(1);
 
     auto probe = std::make_shared<I2cOptions>();
-    CLI::App* probeCommand = i2c->add_subcommand(
-        "probe", "Tell whether a device answers at an address (exit status 1 when none does).");
+    CLI::App* probeCommand = AddCommand(
+        i2c, "probe", "Tell whether a device answers at an address",
+        "Exit status 0 when a device answers, 1 (EAPI_STATUS_NOT_FOUND) when none does.");
     AddBusOption(probeCommand, *probe);
     AddAddress(probeCommand, *probe);
     OnChosen(probeCommand, cli, [&cli, probe] {
@@ -165,25 +166,30 @@ void AddI2cCommands(CLI::App& app, Cli& cli) {
     });
 
     auto read = std::make_shared<I2cOptions>();
-    CLI::App* readCommand = i2c->add_subcommand(
-        "read", "Read LENGTH bytes from a device, after a command byte if one is given.");
+    CLI::App* readCommand = AddCommand(
+        i2c, "read", "Read bytes from a device",
+        "With --cmd (one byte) or --ext-cmd (two bytes) the command is written first, then the\n"
+        "bytes are read: 'eapi i2c read 0x50 16 --cmd 0x00' reads an EEPROM from word 0. LENGTH\n"
+        "and the command bytes together may not exceed the bus's block length.");
     AddBusOption(readCommand, *read);
     AddAddress(readCommand, *read);
     readCommand->add_option("LENGTH", read->length, "Bytes to read")
         ->required()
         ->transform(NumberIn(1, UINT32_MAX));
-    AddCommandOptions(readCommand, *read);
+    AddCommandByteOptions(readCommand, *read);
     OnChosen(readCommand, cli, [&cli, read] {
         return RunWithLibrary([&cli, read] { return Read(*read, cli.json); });
     });
 
     auto write = std::make_shared<I2cOptions>();
-    CLI::App* writeCommand = i2c->add_subcommand(
-        "write", "Write bytes given in hexadecimal to a device, after a command byte if given.");
+    CLI::App* writeCommand = AddCommand(
+        i2c, "write", "Write bytes given in hexadecimal to a device",
+        "With --cmd or --ext-cmd the command goes first: 'eapi i2c write 0x50 --cmd 0x10 de ad'\n"
+        "writes two bytes to EEPROM word 0x10. Bytes as for 'eapi storage write'.");
     AddBusOption(writeCommand, *write);
     AddAddress(writeCommand, *write);
     writeCommand->add_option("BYTES", write->hex, "The bytes, in hexadecimal")->required();
-    AddCommandOptions(writeCommand, *write);
+    AddCommandByteOptions(writeCommand, *write);
     OnChosen(writeCommand, cli, [write] {
         std::string error;
         std::optional<std::vector<uint8_t>> bytes = ParseHexBytes(write->hex, &error);
@@ -194,8 +200,9 @@ void AddI2cCommands(CLI::App& app, Cli& cli) {
     });
 
     auto scan = std::make_shared<I2cOptions>();
-    CLI::App* scanCommand = i2c->add_subcommand(
-        "scan", "List the addresses where a device answers (0x08 to 0x77 unless narrowed).");
+    CLI::App* scanCommand =
+        AddCommand(i2c, "scan", "List the addresses where a device answers",
+                   "Probes 0x08 to 0x77 unless --first and --last narrow the range.");
     AddBusOption(scanCommand, *scan);
     scanCommand->add_option("--first", scan->first, "First address to probe")
         ->transform(NumberIn(0, kMaxAddress, true));

@@ -88,11 +88,13 @@ int ShowInfo(bool json) {
 }  // namespace
 
 void AddInfoCommand(CLI::App& app, Cli& cli) {
-    CLI::App* info = app.add_subcommand(
-        "info",
-        "Show every board string and value: manufacturer, names, revisions, boot counter, "
-        "running time, versions, temperatures (°C), voltages (V) and fan speeds (rpm). Items "
-        "the board does not have show as unsupported (null in JSON).");
+    CLI::App* info = AddCommand(
+        &app, "info", "Show every board string and value",
+        "Board strings (manufacturer, name, revisions, serial number, platform type) and values:\n"
+        "boot counter, running time (minutes), versions, temperatures (°C), voltages (V), fan\n"
+        "speeds (rpm). Items the board does not have show as 'unsupported' (null in JSON); a\n"
+        "value no source has filled in shows as 'no value'. In JSON each value has its raw\n"
+        "number (as the library gives it), the reading and its unit.");
     OnChosen(info, cli, [&cli] { return RunWithLibrary([&cli] { return ShowInfo(cli.json); }); });
 }
 

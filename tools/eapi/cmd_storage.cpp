@@ -126,21 +126,21 @@ void AddAreaOption(CLI::App* sub, StorageOptions& options) {
 }  // namespace
 
 void AddStorageCommands(CLI::App& app, Cli& cli) {
-    CLI::App* storage = app.add_subcommand(
-        "storage", "Non-volatile user storage: read, write (hexadecimal bytes), caps.");
+    CLI::App* storage = AddCommand(&app, "storage", "Non-volatile user storage: read, write, caps");
     storage->require_subcommand(1);
 
     auto caps = std::make_shared<StorageOptions>();
     CLI::App* capsCommand =
-        storage->add_subcommand("caps", "Show the size and block length of an area.");
+        AddCommand(storage, "caps", "Show the size and block length of an area");
     AddAreaOption(capsCommand, *caps);
     OnChosen(capsCommand, cli, [&cli, caps] {
         return RunWithLibrary([&cli, caps] { return ShowCaps(*caps, cli.json); });
     });
 
     auto read = std::make_shared<StorageOptions>();
-    CLI::App* readCommand = storage->add_subcommand(
-        "read", "Show bytes of an area as a hex dump (JSON: a string of hex digits).");
+    CLI::App* readCommand =
+        AddCommand(storage, "read", "Show bytes of an area as a hex dump",
+                   "In JSON the bytes are one string of hex digits (\"data\").");
     AddAreaOption(readCommand, *read);
     readCommand->add_option("--offset", read->offset, "First byte (default 0)")
         ->transform(NumberIn(0, UINT32_MAX));
@@ -151,10 +151,11 @@ void AddStorageCommands(CLI::App& app, Cli& cli) {
     });
 
     auto write = std::make_shared<StorageOptions>();
-    CLI::App* writeCommand = storage->add_subcommand(
-        "write",
-        "Write bytes given in hexadecimal ('de ad be ef', 'deadbeef' or 'de:ad:be:ef'). The "
-        "area is committed to non-volatile memory when eapi ends.");
+    CLI::App* writeCommand = AddCommand(
+        storage, "write", "Write bytes given in hexadecimal",
+        "Bytes as 'de ad be ef', 'deadbeef', 'de:ad:be:ef' or '0xde 0xad'. Bytes that do not fit\n"
+        "the area from --offset on are refused before anything is written. The area is\n"
+        "committed to non-volatile memory when eapi ends.");
     AddAreaOption(writeCommand, *write);
     writeCommand->add_option("--offset", write->offset, "First byte (default 0)")
         ->transform(NumberIn(0, UINT32_MAX));

@@ -100,48 +100,54 @@ int Stop() {
 }  // namespace
 
 void AddWatchdogCommands(CLI::App& app, Cli& cli) {
-    CLI::App* wdt = app.add_subcommand("wdt", "The watchdog: start, trigger, stop, caps.");
+    CLI::App* wdt = AddCommand(&app, "wdt", "Watchdog: start, trigger, stop, caps");
     wdt->require_subcommand(1);
 
-    CLI::App* caps = wdt->add_subcommand("caps",
-                                         "Show the longest delay, event timeout and "
-                                         "reset timeout the watchdog takes, in ms.");
+    CLI::App* caps =
+        AddCommand(wdt, "caps", "Show the longest delay and timeouts the watchdog takes");
     OnChosen(caps, cli, [&cli] { return RunWithLibrary([&cli] { return ShowCaps(cli.json); }); });
 
     auto options = std::make_shared<StartOptions>();
-    CLI::App* start = wdt->add_subcommand(
-        "start",
-        "Start the watchdog: the board resets RESET_MS after the start unless it is triggered "
-        "or stopped. The watchdog keeps running after eapi ends.");
+    CLI::App* start = AddCommand(
+        wdt, "start", "Start the watchdog",
+        "The board resets RESET_MS milliseconds after the start unless the watchdog is\n"
+        "triggered or stopped; it keeps running after eapi ends. Times above what the watchdog\n"
+        "takes (see 'eapi wdt caps') are refused. With --trigger-every and --triggers eapi stays\n"
+        "and triggers the watchdog N times, MS milliseconds apart, then leaves it running.");
     start->add_option("RESET_MS", options->resetTimeout, "Reset timeout in milliseconds")
         ->required()
-        ->transform(NumberIn(0, UINT32_MAX));
+        ->transform(NumberIn(0, UINT32_MAX))
+        ->type_name("MS");
     start->add_option("--delay", options->delay, "Delay before the timeouts run, in ms")
-        ->transform(NumberIn(0, UINT32_MAX));
+        ->transform(NumberIn(0, UINT32_MAX))
+        ->type_name("MS");
     start
         ->add_option("--event-timeout", options->eventTimeout,
                      "Time to the event stage, in ms (0: none)")
-        ->transform(NumberIn(0, UINT32_MAX));
-    CLI::Option* every =
-        start
-            ->add_option("--trigger-every", options->triggerEvery,
-                         "Stay and trigger the watchdog after every MS milliseconds")
-            ->transform(NumberIn(0, UINT32_MAX));
+        ->transform(NumberIn(0, UINT32_MAX))
+        ->type_name("MS");
+    CLI::Option* every = start
+                             ->add_option("--trigger-every", options->triggerEvery,
+                                          "Stay and trigger the watchdog every MS milliseconds")
+                             ->transform(NumberIn(0, UINT32_MAX))
+                             ->type_name("MS");
     CLI::Option* triggers =
         start->add_option("--triggers", options->triggers, "How many triggers to send")
-            ->transform(NumberIn(1, UINT32_MAX));
+            ->transform(NumberIn(1, UINT32_MAX))
+            ->type_name("N");
     every->needs(triggers);
     triggers->needs(every);
     OnChosen(start, cli,
              [options] { return RunWithLibrary([options] { return Start(*options); }); });
 
-    CLI::App* trigger =
-        wdt->add_subcommand("trigger",
-                            "Trigger (reload) the watchdog. The library triggers only a watchdog "
-                            "started by the same run: see 'start --trigger-every'.");
+    CLI::App* trigger = AddCommand(
+        wdt, "trigger", "Trigger (reload) the watchdog",
+        "The library triggers only a watchdog that it started in the same run, so on its own\n"
+        "this command fails with EAPI_STATUS_ERROR: use 'eapi wdt start MS --trigger-every MS\n"
+        "--triggers N' to keep a watchdog alive.");
     OnChosen(trigger, cli, [] { return RunWithLibrary(Trigger); });
 
-    CLI::App* stop = wdt->add_subcommand("stop", "Stop the watchdog.");
+    CLI::App* stop = AddCommand(wdt, "stop", "Stop the watchdog");
     OnChosen(stop, cli, [] { return RunWithLibrary(Stop); });
 }
 

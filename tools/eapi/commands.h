@@ -15,6 +15,11 @@ struct Cli {
     std::function<int()> action;
 };
 
+// A command under `parent`: a one-line summary for the parent's list, and details that its
+// own --help shows under the options.
+CLI::App* AddCommand(CLI::App* parent, const char* name, const char* summary,
+                     const char* details = "");
+
 // Makes `command` the action of `sub` when the user chooses it.
 void OnChosen(CLI::App* sub, Cli& cli, std::function<int()> command);
 

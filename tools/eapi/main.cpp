@@ -9,6 +9,12 @@
 
 namespace eapi_cli {
 
+CLI::App* AddCommand(CLI::App* parent, const char* name, const char* summary, const char* details) {
+    CLI::App* command = parent->add_subcommand(name, summary);
+    command->footer(details);
+    return command;
+}
+
 void OnChosen(CLI::App* sub, Cli& cli, std::function<int()> command) {
     sub->callback([&cli, command] { cli.action = command; });
 }
@@ -16,7 +22,7 @@ void OnChosen(CLI::App* sub, Cli& cli, std::function<int()> command) {
 CLI::Validator NumberIn(uint32_t min, uint32_t max, bool hex) {
     const auto show = [hex](uint32_t value) {
         char text[16];
-        std::snprintf(text, sizeof text, hex ? "0x%X" : "%u", static_cast<unsigned>(value));
+        std::snprintf(text, sizeof text, hex ? "0x%02X" : "%u", static_cast<unsigned>(value));
         return std::string(text);
     };
     return CLI::Validator(
