@@ -1,9 +1,5 @@
 // Runs the built console sample as a user would and checks everything it prints.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -17,11 +13,14 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/program_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::RunProgram;
+using testing_support::RunResult;
+using testing_support::TempRoot;
 
 #ifdef MORNEL_PATH
 constexpr const char* kMornelPath = MORNEL_PATH;
@@ -40,103 +39,6 @@ constexpr const char* kPausePrompt = "Press any key to continue . . . \n";
 constexpr const char* kSeparator =
     "-------------------------------------------------------------------------------\n";
 
-// A fresh, empty system root for one run, removed afterwards.
-class TempRoot {
-  public:
-    TempRoot() {
-        std::string pattern = (fs::temp_directory_path() / "mornel-e2e-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~TempRoot() {
-        std::error_code ignored;
-        if (!path_.empty()) {
-            fs::remove_all(path_, ignored);
-        }
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
-struct RunResult {
-    bool started = false;
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-    std::chrono::milliseconds elapsed{0};
-};
-
-// Runs a program with EAPI_ROOT set to root and standard input from /dev/null (no
-// terminal). Standard error goes to a file so that a chatty library cannot block the pipe.
-RunResult RunProgram(const char* path, std::vector<std::string> args, const fs::path& root) {
-    RunResult result;
-    const fs::path errPath = root / "mornel.stderr";
-    int outPipe[2];
-    if (pipe(outPipe) != 0) {
-        return result;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-    posix_spawn_file_actions_addclose(&actions, outPipe[1]);
-
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (std::string(*e).rfind("EAPI_ROOT=", 0) != 0) {
-            envStrings.emplace_back(*e);
-        }
-    }
-    envStrings.push_back("EAPI_ROOT=" + root.string());
-    std::vector<char*> envp;
-    for (std::string& s : envStrings) {
-        envp.push_back(s.data());
-    }
-    envp.push_back(nullptr);
-    std::string program = path;
-    std::vector<char*> argv = {program.data()};
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(outPipe[1]);
-    if (spawned != 0) {
-        close(outPipe[0]);
-        return result;
-    }
-    result.started = true;
-    std::array<char, 4096> chunk;
-    ssize_t got = 0;
-    while ((got = read(outPipe[0], chunk.data(), chunk.size())) > 0) {
-        result.out.append(chunk.data(), static_cast<size_t>(got));
-    }
-    close(outPipe[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (FILE* f = std::fopen(errPath.c_str(), "r")) {
-        while ((got = static_cast<ssize_t>(std::fread(chunk.data(), 1, chunk.size(), f))) > 0) {
-            result.err.append(chunk.data(), static_cast<size_t>(got));
-        }
-        std::fclose(f);
-    }
-    return result;
-}
-
 RunResult RunMornel(const fs::path& root) {
     return RunProgram(kMornelPath, {}, root);
 }
@@ -150,7 +52,7 @@ class MornelEndToEnd : public ::testing::Test {
         ASSERT_FALSE(root_.path().empty()) << "no temporary directory";
     }
 
-    TempRoot root_;
+    TempRoot root_{"mornel-e2e"};
 };
 
 TEST_F(MornelEndToEnd, WithoutAnyDeviceReportsFailureAndPauses) {

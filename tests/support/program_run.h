@@ -1,0 +1,40 @@
+// Running a built program as a user would: in a fresh system root of its own, with the
+// exit status, what it printed and how long it took.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A fresh, empty folder for one test, removed afterwards. Empty path when none could be made.
+class TempRoot {
+  public:
+    explicit TempRoot(const char* prefix = "e2e");
+    ~TempRoot();
+    TempRoot(const TempRoot&) = delete;
+    TempRoot& operator=(const TempRoot&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+struct RunResult {
+    bool started = false;
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+    std::chrono::milliseconds elapsed{0};
+};
+
+// Runs a program with EAPI_ROOT set to root and standard input from /dev/null (no
+// terminal). Standard error goes to a file in root so that a chatty library cannot block the
+// pipe.
+RunResult RunProgram(const char* path, std::vector<std::string> args,
+                     const std::filesystem::path& root);
+
+}  // namespace testing_support
