@@ -18,6 +18,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::kSimInstallPath;
+using testing_support::kSourceDir;
 using testing_support::RunProgram;
 using testing_support::RunResult;
 using testing_support::TempRoot;
@@ -26,13 +28,6 @@ using testing_support::TempRoot;
 constexpr const char* kMornelPath = MORNEL_PATH;
 #else
 constexpr const char* kMornelPath = nullptr;
-#endif
-#if defined(SIM_INSTALL_PATH) && defined(EAPI_SOURCE_DIR)
-constexpr const char* kSimInstallPath = SIM_INSTALL_PATH;
-constexpr const char* kSourceDir = EAPI_SOURCE_DIR;
-#else
-constexpr const char* kSimInstallPath = nullptr;
-constexpr const char* kSourceDir = nullptr;
 #endif
 
 constexpr const char* kPausePrompt = "Press any key to continue . . . \n";

@@ -9,6 +9,18 @@
 
 namespace testing_support {
 
+// What the build made for the end-to-end runs, or null in a configuration without it.
+#ifdef SIM_INSTALL_PATH
+inline constexpr const char* kSimInstallPath = SIM_INSTALL_PATH;
+#else
+inline constexpr const char* kSimInstallPath = nullptr;
+#endif
+#ifdef EAPI_SOURCE_DIR
+inline constexpr const char* kSourceDir = EAPI_SOURCE_DIR;
+#else
+inline constexpr const char* kSourceDir = nullptr;
+#endif
+
 // A fresh, empty folder for one test, removed afterwards. Empty path when none could be made.
 class TempRoot {
   public:

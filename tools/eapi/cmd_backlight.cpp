@@ -82,16 +82,14 @@ void AddBacklightCommands(CLI::App& app, Cli& cli) {
 
     CLI::App* get =
         AddCommand(backlight, "get", "Show whether the backlight is on, and its brightness");
-    OnChosen(get, cli, [&cli] { return RunWithLibrary([&cli] { return Show(cli.json); }); });
+    OnChosenWithLibrary(get, cli, [](bool json) { return Show(json); });
 
     auto brightness = std::make_shared<uint32_t>(0);
     CLI::App* set = AddCommand(backlight, "set", "Set the brightness, 0 (dimmest) to 255");
     set->add_option("BRIGHTNESS", *brightness, "0 to 255")
         ->required()
         ->transform(NumberIn(EAPI_BACKLIGHT_SET_DIMEST, EAPI_BACKLIGHT_SET_BRIGHTEST));
-    OnChosen(set, cli, [brightness] {
-        return RunWithLibrary([brightness] { return SetBrightness(*brightness); });
-    });
+    OnChosenWithLibrary(set, cli, [brightness](bool) { return SetBrightness(*brightness); });
 
     auto onBrightness = std::make_shared<uint32_t>(EAPI_BACKLIGHT_SET_BRIGHTEST);
     CLI::App* on = AddCommand(
@@ -101,13 +99,11 @@ void AddBacklightCommands(CLI::App& app, Cli& cli) {
     on->add_option("--brightness", *onBrightness,
                    "Brightness when no earlier level is known (default 255)")
         ->transform(NumberIn(EAPI_BACKLIGHT_SET_DIMEST, EAPI_BACKLIGHT_SET_BRIGHTEST));
-    OnChosen(on, cli, [onBrightness] {
-        return RunWithLibrary([onBrightness] { return SwitchOn(*onBrightness); });
-    });
+    OnChosenWithLibrary(on, cli, [onBrightness](bool) { return SwitchOn(*onBrightness); });
 
     CLI::App* off =
         AddCommand(backlight, "off", "Switch the backlight off", "A dark panel is left as it is.");
-    OnChosen(off, cli, [] { return RunWithLibrary(SwitchOff); });
+    OnChosenWithLibrary(off, cli, [](bool) { return SwitchOff(); });
 }
 
 }  // namespace eapi_cli

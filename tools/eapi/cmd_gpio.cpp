@@ -1,7 +1,7 @@
 // eapi gpio: the board's GPIO pins, one at a time or as the bank of eight.
-#include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "include/EApi.h"
@@ -28,10 +28,10 @@ constexpr PinWord kDirectionWords[] = {{"in", EAPI_GPIO_INPUT},   {"input", EAPI
                                        {"out", EAPI_GPIO_OUTPUT}, {"output", EAPI_GPIO_OUTPUT},
                                        {"1", EAPI_GPIO_INPUT},    {"0", EAPI_GPIO_OUTPUT}};
 
-std::optional<uint32_t> FindWord(const PinWord* words, size_t count, const std::string& text) {
-    for (size_t i = 0; i < count; ++i) {
-        if (text == words[i].word) {
-            return words[i].value;
+std::optional<uint32_t> FindWord(std::span<const PinWord> words, const std::string& text) {
+    for (const PinWord& word : words) {
+        if (text == word.word) {
+            return word.value;
         }
     }
     return std::nullopt;
@@ -39,7 +39,8 @@ std::optional<uint32_t> FindWord(const PinWord* words, size_t count, const std::
 
 struct GpioOptions {
     std::string target = kBank;
-    std::string value;  // level or direction to set; empty: read
+    std::string value;   // level or direction to set; empty: read
+    uint32_t toSet = 0;  // the value, once checked
     std::optional<uint32_t> mask;
 };
 
@@ -153,29 +154,30 @@ int SetDirection(const GpioOptions& options, uint32_t direction) {
     return status == EAPI_STATUS_SUCCESS ? kExitOk : Failed("EApiGPIOSetDirection", status);
 }
 
-// The value to set: a word for a pin, a number up to 0xFF for the bank. Checked before the
-// library is touched.
-std::optional<uint32_t> ValueToSet(const GpioOptions& options, const PinWord* words, size_t count,
-                                   const char* what) {
+// The value to set (options.value) into options.toSet: a word for a pin, a number up to
+// 0xFF for the bank. Checked before the library is touched.
+bool ParseValueToSet(GpioOptions& options, std::span<const PinWord> words, const char* what) {
     std::optional<uint32_t> value;
     if (PinOf(options)) {
-        value = FindWord(words, count, options.value);
+        value = FindWord(words, options.value);
         if (!value) {
             std::string allowed;
-            for (size_t i = 0; i < count; ++i) {
-                allowed += std::string(i == 0 ? "" : ", ") + words[i].word;
+            for (const PinWord& word : words) {
+                allowed += std::string(allowed.empty() ? "" : ", ") + word.word;
             }
             Refused("'" + options.value + "' is not a pin " + what + " (" + allowed + ")");
+            return false;
         }
     } else {
         value = ParseNumber(options.value);
         if (!value || *value > kBankBits) {
             Refused("'" + options.value + "' is not a bank " + what +
                     " (0 to 0xFF, bit n = pin n)");
-            value.reset();
+            return false;
         }
     }
-    return value;
+    options.toSet = *value;
+    return true;
 }
 
 CLI::Validator GpioTarget() {
@@ -224,12 +226,9 @@ void AddGpioCommands(CLI::App& app, Cli& cli) {
     CLI::App* getCommand = AddCommand(gpio, "get", "Show the level of a pin or of the bank",
                                       "A pin reads 'high' or 'low'; the bank, one line per pin.");
     AddTargetAndMask(getCommand, *get);
-    OnChosen(getCommand, cli, [&cli, get] {
-        if (!MaskFitsTarget(*get)) {
-            return static_cast<int>(kExitUsage);
-        }
-        return RunWithLibrary([&cli, get] { return Show(kLevelRead, *get, cli.json); });
-    });
+    OnChosenWithLibrary(
+        getCommand, cli, [get](bool json) { return Show(kLevelRead, *get, json); },
+        [get] { return MaskFitsTarget(*get); });
 
     auto set = std::make_shared<GpioOptions>();
     CLI::App* setCommand = AddCommand(
@@ -239,17 +238,9 @@ void AddGpioCommands(CLI::App& app, Cli& cli) {
         "that are outputs now.");
     AddTargetAndMask(setCommand, *set)->required();
     setCommand->add_option("LEVEL", set->value, "The level")->required();
-    OnChosen(setCommand, cli, [set] {
-        if (!MaskFitsTarget(*set)) {
-            return static_cast<int>(kExitUsage);
-        }
-        const std::optional<uint32_t> level =
-            ValueToSet(*set, kLevelWords, std::size(kLevelWords), "level");
-        if (!level) {
-            return static_cast<int>(kExitUsage);
-        }
-        return RunWithLibrary([set, level] { return SetLevel(*set, *level); });
-    });
+    OnChosenWithLibrary(
+        setCommand, cli, [set](bool) { return SetLevel(*set, set->toSet); },
+        [set] { return MaskFitsTarget(*set) && ParseValueToSet(*set, kLevelWords, "level"); });
 
     auto dir = std::make_shared<GpioOptions>();
     CLI::App* dirCommand = AddCommand(
@@ -258,20 +249,16 @@ void AddGpioCommands(CLI::App& app, Cli& cli) {
         "the bank takes a number, bit n for pin n, 1 = input (eapi gpio dir bank 0xC0).");
     AddTargetAndMask(dirCommand, *dir);
     dirCommand->add_option("DIRECTION", dir->value, "The direction to set (omit to show it)");
-    OnChosen(dirCommand, cli, [&cli, dir] {
-        if (!MaskFitsTarget(*dir)) {
-            return static_cast<int>(kExitUsage);
-        }
-        if (dir->value.empty()) {
-            return RunWithLibrary([&cli, dir] { return Show(kDirectionRead, *dir, cli.json); });
-        }
-        const std::optional<uint32_t> direction =
-            ValueToSet(*dir, kDirectionWords, std::size(kDirectionWords), "direction");
-        if (!direction) {
-            return static_cast<int>(kExitUsage);
-        }
-        return RunWithLibrary([dir, direction] { return SetDirection(*dir, *direction); });
-    });
+    OnChosenWithLibrary(
+        dirCommand, cli,
+        [dir](bool json) {
+            return dir->value.empty() ? Show(kDirectionRead, *dir, json)
+                                      : SetDirection(*dir, dir->toSet);
+        },
+        [dir] {
+            return MaskFitsTarget(*dir) &&
+                   (dir->value.empty() || ParseValueToSet(*dir, kDirectionWords, "direction"));
+        });
 }
 
 }  // namespace eapi_cli

@@ -26,7 +26,6 @@ struct I2cOptions {
     uint32_t length = 0;
     std::optional<uint32_t> command;          // one command byte
     std::optional<uint32_t> extendedCommand;  // two command bytes
-    std::vector<std::string> hex;
     uint32_t first = kFirstScanAddress;
     uint32_t last = kLastScanAddress;
 };
@@ -161,9 +160,7 @@ void AddI2cCommands(CLI::App& app, Cli& cli) {
         "Exit status 0 when a device answers, 1 (EAPI_STATUS_NOT_FOUND) when none does.");
     AddBusOption(probeCommand, *probe);
     AddAddress(probeCommand, *probe);
-    OnChosen(probeCommand, cli, [&cli, probe] {
-        return RunWithLibrary([&cli, probe] { return Probe(*probe, cli.json); });
-    });
+    OnChosenWithLibrary(probeCommand, cli, [probe](bool json) { return Probe(*probe, json); });
 
     auto read = std::make_shared<I2cOptions>();
     CLI::App* readCommand = AddCommand(
@@ -177,9 +174,7 @@ void AddI2cCommands(CLI::App& app, Cli& cli) {
         ->required()
         ->transform(NumberIn(1, UINT32_MAX));
     AddCommandByteOptions(readCommand, *read);
-    OnChosen(readCommand, cli, [&cli, read] {
-        return RunWithLibrary([&cli, read] { return Read(*read, cli.json); });
-    });
+    OnChosenWithLibrary(readCommand, cli, [read](bool json) { return Read(*read, json); });
 
     auto write = std::make_shared<I2cOptions>();
     CLI::App* writeCommand = AddCommand(
@@ -188,15 +183,9 @@ void AddI2cCommands(CLI::App& app, Cli& cli) {
         "writes two bytes to EEPROM word 0x10. Bytes as for 'eapi storage write'.");
     AddBusOption(writeCommand, *write);
     AddAddress(writeCommand, *write);
-    writeCommand->add_option("BYTES", write->hex, "The bytes, in hexadecimal")->required();
     AddCommandByteOptions(writeCommand, *write);
-    OnChosen(writeCommand, cli, [write] {
-        std::string error;
-        std::optional<std::vector<uint8_t>> bytes = ParseHexBytes(write->hex, &error);
-        if (!bytes) {
-            return Refused(error);
-        }
-        return RunWithLibrary([write, &bytes] { return Write(*write, std::move(*bytes)); });
+    OnChosenWithBytes(writeCommand, cli, [write](std::vector<uint8_t> bytes) {
+        return Write(*write, std::move(bytes));
     });
 
     auto scan = std::make_shared<I2cOptions>();
@@ -208,12 +197,15 @@ void AddI2cCommands(CLI::App& app, Cli& cli) {
         ->transform(NumberIn(0, kMaxAddress, true));
     scanCommand->add_option("--last", scan->last, "Last address to probe")
         ->transform(NumberIn(0, kMaxAddress, true));
-    OnChosen(scanCommand, cli, [&cli, scan] {
-        if (scan->first > scan->last) {
-            return Refused("--first is above --last");
-        }
-        return RunWithLibrary([&cli, scan] { return Scan(*scan, cli.json); });
-    });
+    OnChosenWithLibrary(
+        scanCommand, cli, [scan](bool json) { return Scan(*scan, json); },
+        [scan] {
+            if (scan->first > scan->last) {
+                Refused("--first is above --last");
+                return false;
+            }
+            return true;
+        });
 }
 
 }  // namespace eapi_cli

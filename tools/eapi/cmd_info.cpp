@@ -95,7 +95,7 @@ void AddInfoCommand(CLI::App& app, Cli& cli) {
         "speeds (rpm). Items the board does not have show as 'unsupported' (null in JSON); a\n"
         "value no source has filled in shows as 'no value'. In JSON each value has its raw\n"
         "number (as the library gives it), the reading and its unit.");
-    OnChosen(info, cli, [&cli] { return RunWithLibrary([&cli] { return ShowInfo(cli.json); }); });
+    OnChosenWithLibrary(info, cli, [](bool json) { return ShowInfo(json); });
 }
 
 }  // namespace eapi_cli

@@ -27,7 +27,6 @@ struct StorageOptions {
     std::string area = kAreas[0].name;
     uint32_t offset = 0;
     std::optional<uint32_t> length;
-    std::vector<std::string> hex;
 };
 
 uint32_t AreaId(const std::string& name) {
@@ -133,9 +132,7 @@ void AddStorageCommands(CLI::App& app, Cli& cli) {
     CLI::App* capsCommand =
         AddCommand(storage, "caps", "Show the size and block length of an area");
     AddAreaOption(capsCommand, *caps);
-    OnChosen(capsCommand, cli, [&cli, caps] {
-        return RunWithLibrary([&cli, caps] { return ShowCaps(*caps, cli.json); });
-    });
+    OnChosenWithLibrary(capsCommand, cli, [caps](bool json) { return ShowCaps(*caps, json); });
 
     auto read = std::make_shared<StorageOptions>();
     CLI::App* readCommand =
@@ -146,9 +143,7 @@ void AddStorageCommands(CLI::App& app, Cli& cli) {
         ->transform(NumberIn(0, UINT32_MAX));
     readCommand->add_option("--length", read->length, "Bytes to read (default: to the end)")
         ->transform(NumberIn(1, UINT32_MAX));
-    OnChosen(readCommand, cli, [&cli, read] {
-        return RunWithLibrary([&cli, read] { return Read(*read, cli.json); });
-    });
+    OnChosenWithLibrary(readCommand, cli, [read](bool json) { return Read(*read, json); });
 
     auto write = std::make_shared<StorageOptions>();
     CLI::App* writeCommand = AddCommand(
@@ -159,14 +154,8 @@ void AddStorageCommands(CLI::App& app, Cli& cli) {
     AddAreaOption(writeCommand, *write);
     writeCommand->add_option("--offset", write->offset, "First byte (default 0)")
         ->transform(NumberIn(0, UINT32_MAX));
-    writeCommand->add_option("BYTES", write->hex, "The bytes, in hexadecimal")->required();
-    OnChosen(writeCommand, cli, [write] {
-        std::string error;
-        std::optional<std::vector<uint8_t>> bytes = ParseHexBytes(write->hex, &error);
-        if (!bytes) {
-            return Refused(error);
-        }
-        return RunWithLibrary([write, &bytes] { return Write(*write, std::move(*bytes)); });
+    OnChosenWithBytes(writeCommand, cli, [write](std::vector<uint8_t> bytes) {
+        return Write(*write, std::move(bytes));
     });
 }
 

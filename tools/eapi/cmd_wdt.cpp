@@ -105,7 +105,7 @@ void AddWatchdogCommands(CLI::App& app, Cli& cli) {
 
     CLI::App* caps =
         AddCommand(wdt, "caps", "Show the longest delay and timeouts the watchdog takes");
-    OnChosen(caps, cli, [&cli] { return RunWithLibrary([&cli] { return ShowCaps(cli.json); }); });
+    OnChosenWithLibrary(caps, cli, [](bool json) { return ShowCaps(json); });
 
     auto options = std::make_shared<StartOptions>();
     CLI::App* start = AddCommand(
@@ -137,18 +137,17 @@ void AddWatchdogCommands(CLI::App& app, Cli& cli) {
             ->type_name("N");
     every->needs(triggers);
     triggers->needs(every);
-    OnChosen(start, cli,
-             [options] { return RunWithLibrary([options] { return Start(*options); }); });
+    OnChosenWithLibrary(start, cli, [options](bool) { return Start(*options); });
 
     CLI::App* trigger = AddCommand(
         wdt, "trigger", "Trigger (reload) the watchdog",
         "The library triggers only a watchdog that it started in the same run, so on its own\n"
         "this command fails with EAPI_STATUS_ERROR: use 'eapi wdt start MS --trigger-every MS\n"
         "--triggers N' to keep a watchdog alive.");
-    OnChosen(trigger, cli, [] { return RunWithLibrary(Trigger); });
+    OnChosenWithLibrary(trigger, cli, [](bool) { return Trigger(); });
 
     CLI::App* stop = AddCommand(wdt, "stop", "Stop the watchdog");
-    OnChosen(stop, cli, [] { return RunWithLibrary(Stop); });
+    OnChosenWithLibrary(stop, cli, [](bool) { return Stop(); });
 }
 
 }  // namespace eapi_cli

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace eapi_cli {
 
@@ -22,6 +23,16 @@ CLI::App* AddCommand(CLI::App* parent, const char* name, const char* summary,
 
 // Makes `command` the action of `sub` when the user chooses it.
 void OnChosen(CLI::App* sub, Cli& cli, std::function<int()> command);
+
+// Makes `command` the action of `sub`, run between the library's initialisation and teardown
+// and told whether the user asked for JSON. `argumentsOk`, when given, checks what CLI11
+// cannot before the library is touched; it says why when it returns false.
+void OnChosenWithLibrary(CLI::App* sub, Cli& cli, std::function<int(bool json)> command,
+                         std::function<bool()> argumentsOk = nullptr);
+
+// The BYTES argument of a write command: hexadecimal bytes, parsed (and refused when they do
+// not parse) before the library is touched, then handed to `write` as the command's action.
+void OnChosenWithBytes(CLI::App* sub, Cli& cli, std::function<int(std::vector<uint8_t>)> write);
 
 // An unsigned number between min and max, decimal or 0x hexadecimal; the text is turned into
 // decimal for CLI11's own conversion. `hex` shows the range in hexadecimal in messages.

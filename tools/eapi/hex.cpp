@@ -1,6 +1,8 @@
 #include "tools/eapi/hex.h"
 
+#include <charconv>
 #include <cstdio>
+#include <system_error>
 
 namespace eapi_cli {
 
@@ -8,17 +10,15 @@ namespace {
 
 constexpr size_t kDumpBytesPerLine = 16;
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
+// The digits of text[begin, end) in `base`, nothing else, within 32 bits.
+std::optional<uint32_t> Digits(const std::string& text, size_t begin, size_t end, int base) {
+    uint32_t value = 0;
+    const char* last = text.data() + end;
+    const auto [stop, error] = std::from_chars(text.data() + begin, last, value, base);
+    if (begin == end || error != std::errc() || stop != last) {
+        return std::nullopt;
     }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
+    return value;
 }
 
 bool HasHexPrefix(const std::string& text, size_t at) {
@@ -38,12 +38,11 @@ bool ParseGroup(const std::string& text, size_t begin, size_t end, std::vector<u
         return false;
     }
     for (size_t i = begin; i < end; i += 2) {
-        const int high = HexDigit(text[i]);
-        const int low = HexDigit(text[i + 1]);
-        if (high < 0 || low < 0) {
+        const std::optional<uint32_t> byte = Digits(text, i, i + 2, 16);
+        if (!byte) {
             return false;
         }
-        bytes.push_back(static_cast<uint8_t>(high * 16 + low));
+        bytes.push_back(static_cast<uint8_t>(*byte));
     }
     return true;
 }
@@ -52,23 +51,7 @@ bool ParseGroup(const std::string& text, size_t begin, size_t end, std::vector<u
 
 std::optional<uint32_t> ParseNumber(const std::string& text) {
     const bool hex = HasHexPrefix(text, 0);
-    const size_t first = hex ? 2 : 0;
-    const uint64_t base = hex ? 16 : 10;
-    if (text.size() == first) {
-        return std::nullopt;
-    }
-    uint64_t value = 0;
-    for (size_t i = first; i < text.size(); ++i) {
-        const int digit = HexDigit(text[i]);
-        if (digit < 0 || static_cast<uint64_t>(digit) >= base) {
-            return std::nullopt;
-        }
-        value = value * base + static_cast<uint64_t>(digit);
-        if (value > UINT32_MAX) {
-            return std::nullopt;
-        }
-    }
-    return static_cast<uint32_t>(value);
+    return Digits(text, hex ? 2 : 0, text.size(), hex ? 16 : 10);
 }
 
 std::optional<std::vector<uint8_t>> ParseHexBytes(const std::vector<std::string>& tokens,

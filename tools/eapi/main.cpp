@@ -2,6 +2,8 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <optional>
 
 #include "tools/eapi/commands.h"
 #include "tools/eapi/hex.h"
@@ -17,6 +19,29 @@ CLI::App* AddCommand(CLI::App* parent, const char* name, const char* summary, co
 
 void OnChosen(CLI::App* sub, Cli& cli, std::function<int()> command) {
     sub->callback([&cli, command] { cli.action = command; });
+}
+
+void OnChosenWithLibrary(CLI::App* sub, Cli& cli, std::function<int(bool json)> command,
+                         std::function<bool()> argumentsOk) {
+    OnChosen(sub, cli, [&cli, command, argumentsOk] {
+        if (argumentsOk && !argumentsOk()) {
+            return static_cast<int>(kExitUsage);
+        }
+        return RunWithLibrary([&cli, &command] { return command(cli.json); });
+    });
+}
+
+void OnChosenWithBytes(CLI::App* sub, Cli& cli, std::function<int(std::vector<uint8_t>)> write) {
+    auto tokens = std::make_shared<std::vector<std::string>>();
+    sub->add_option("BYTES", *tokens, "The bytes, in hexadecimal")->required();
+    OnChosen(sub, cli, [tokens, write] {
+        std::string error;
+        const std::optional<std::vector<uint8_t>> bytes = ParseHexBytes(*tokens, &error);
+        if (!bytes) {
+            return Refused(error);
+        }
+        return RunWithLibrary([&write, &bytes] { return write(*bytes); });
+    });
 }
 
 CLI::Validator NumberIn(uint32_t min, uint32_t max, bool hex) {
