@@ -389,16 +389,19 @@ TEST_F(E2eEcBoard, FailedGpioReadAnswersZeroWithSuccess) {
     }
 }
 
-// While reads fail but writes go through, a set reads the level register as 0 and so
-// clears every latch outside its mask.
-TEST_F(E2eEcBoard, FailedGpioReadDuringASetClearsTheOtherLatches) {
+// While reads fail but writes go through, a set cannot know the other pins: it fails and
+// changes nothing, neither the latches nor the inputs wired to the board.
+TEST_F(E2eEcBoard, FailedGpioReadDuringASetChangesNothing) {
     ASSERT_EQ(EApiGPIOSetLevel(EAPI_ID_GPIO_GPIO02, 1, EAPI_GPIO_HIGH), EAPI_STATUS_SUCCESS);
     OnBoard(kEcFaults[0].apply);
-    EXPECT_EQ(EApiGPIOSetLevel(EAPI_ID_GPIO_GPIO00, 1, EAPI_GPIO_HIGH), EAPI_STATUS_SUCCESS);
+    EXPECT_EQ(EApiGPIOSetLevel(EAPI_ID_GPIO_GPIO00, 1, EAPI_GPIO_HIGH), EAPI_STATUS_ERROR);
+    EXPECT_EQ(EApiGPIOSetDirection(EAPI_ID_GPIO_GPIO00, 1, EAPI_GPIO_INPUT), EAPI_STATUS_ERROR);
     OnBoard(ClearFaults);
-    uint32_t levels = 0;
-    ASSERT_EQ(EApiGPIOGetLevel(EAPI_ID_GPIO_BANK00, 0x45, &levels), EAPI_STATUS_SUCCESS);
-    EXPECT_EQ(levels, 0x01u);  // pin 2 went low, and pin 6 with it
+    uint32_t value = 0;
+    ASSERT_EQ(EApiGPIOGetLevel(EAPI_ID_GPIO_BANK00, 0x45, &value), EAPI_STATUS_SUCCESS);
+    EXPECT_EQ(value, 0x44u);  // pin 2 still high, and pin 6 with it
+    ASSERT_EQ(EApiGPIOGetDirection(EAPI_ID_GPIO_BANK00, 0xFF, &value), EAPI_STATUS_SUCCESS);
+    EXPECT_EQ(value, 0xC0u);  // pins 6 and 7 still inputs
 }
 
 // The status read decides an I2C transfer: when it fails the answer is EAPI_STATUS_ERROR.
