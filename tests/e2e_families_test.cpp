@@ -93,7 +93,8 @@ TEST_F(E2eEcBoard, StorageCommittedAtTeardownSurvivesAPowerCycle) {
 
     system.clock.sleeps.clear();
     ASSERT_EQ(EApiLibUnInitialize(), EAPI_STATUS_SUCCESS);
-    EXPECT_EQ(system.clock.sleeps, (std::vector<uint32_t>{200, 200}));  // one commit per area
+    // One commit per area; the vendor area's registers are reloaded before its commit.
+    EXPECT_EQ(system.clock.sleeps, (std::vector<uint32_t>{200, 200, 200}));
 
     PowerCycle();
     EXPECT_EQ(ReadArea(EAPI_ID_STORAGE_STD, 5, 3), standard);
@@ -108,20 +109,31 @@ TEST_F(E2eEcBoard, StorageNotCommittedIsLostWithThePower) {
     EXPECT_EQ(ReadArea(EAPI_ID_STORAGE_STD, 0, 2), Bytes(2, 0));
 }
 
-// The vendor area is the EC's I2C data buffer: a transfer in between overwrites it, and the
-// commit at teardown saves what the transfer left there.
-TEST_F(E2eEcBoard, VendorAreaSharesTheI2cBuffer) {
-    Bytes vendor = {1, 2, 3, 4};
-    ASSERT_EQ(EApiStorageAreaWrite(EAPI_ID_STORAGE_ZEP, 0, vendor.data(), 4), 0u);
+// The vendor area is the EC's I2C data buffer: a transfer in between overwrites it. The
+// commit at teardown still saves the bytes the caller wrote, and only those.
+TEST_F(E2eEcBoard, VendorAreaCommitsTheCallersBytesNotTheI2cLeftovers) {
+    Bytes vendor = {0x11};
+    ASSERT_EQ(EApiStorageAreaWrite(EAPI_ID_STORAGE_ZEP, 0, vendor.data(), 1), 0u);
     char text[5] = {};
     ASSERT_EQ(EApiI2CReadTransfer(0, kEeprom, EAPI_I2C_ENC_STD_CMD(0x00), text, 4, 4),
               EAPI_STATUS_SUCCESS);
-    const Bytes eepromBytes = {'S', 'I', 'M', '-'};
-    EXPECT_EQ(ReadArea(EAPI_ID_STORAGE_ZEP, 0, 4), eepromBytes);
+    EXPECT_EQ(ReadArea(EAPI_ID_STORAGE_ZEP, 0, 4), (Bytes{'S', 'I', 'M', '-'}));
 
     ASSERT_EQ(EApiLibUnInitialize(), EAPI_STATUS_SUCCESS);
     PowerCycle();
-    EXPECT_EQ(ReadArea(EAPI_ID_STORAGE_ZEP, 0, 4), eepromBytes);
+    EXPECT_EQ(ReadArea(EAPI_ID_STORAGE_ZEP, 0, 4), (Bytes{0x11, 0, 0, 0}));
+
+    // Committed again at the next teardown, after another transfer: still the same bytes.
+    ASSERT_EQ(EApiI2CReadTransfer(0, kEeprom, EAPI_I2C_ENC_STD_CMD(0x00), text, 4, 4),
+              EAPI_STATUS_SUCCESS);
+    ASSERT_EQ(EApiStorageAreaWrite(EAPI_ID_STORAGE_ZEP, 2, vendor.data(), 1), 0u);
+    ASSERT_EQ(EApiLibUnInitialize(), EAPI_STATUS_SUCCESS);
+    ASSERT_EQ(EApiLibInitialize(), EAPI_STATUS_SUCCESS);
+    ASSERT_EQ(EApiI2CReadTransfer(0, kEeprom, EAPI_I2C_ENC_STD_CMD(0x00), text, 4, 4),
+              EAPI_STATUS_SUCCESS);
+    ASSERT_EQ(EApiLibUnInitialize(), EAPI_STATUS_SUCCESS);
+    PowerCycle();
+    EXPECT_EQ(ReadArea(EAPI_ID_STORAGE_ZEP, 0, 4), (Bytes{0x11, 0, 0x11, 0}));
 }
 
 // ---- Watchdog: expiry on the virtual clock shows as a reboot
