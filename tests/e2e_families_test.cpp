@@ -68,6 +68,14 @@ class E2eEcBoard : public ::testing::Test {
         ASSERT_EQ(EApiLibInitialize(), EAPI_STATUS_SUCCESS);
     }
 
+    // The panel's backlight is at this level on AC and on DC power.
+    void ExpectPanelAt(uint8_t level) {
+        OnBoard([level](sim::Board& board) {
+            EXPECT_EQ(board.display()->acLevel, level);
+            EXPECT_EQ(board.display()->dcLevel, level);
+        });
+    }
+
     uint32_t Value(uint32_t id) {
         uint32_t value = 0xDEADBEEF;
         EXPECT_EQ(EApiBoardGetValue(id, &value), EAPI_STATUS_SUCCESS) << std::hex << id;
@@ -348,7 +356,7 @@ TEST_F(E2eEcBoard, BacklightBrightnessReadBackTable) {
     for (const Row& row : kTable) {
         ASSERT_EQ(EApiVgaSetBacklightBrightness(EAPI_ID_BACKLIGHT_1, row.bright),
                   EAPI_STATUS_SUCCESS);
-        OnBoard([&](sim::Board& board) { EXPECT_EQ(board.display()->level, row.level); });
+        ExpectPanelAt(row.level);
         uint32_t bright = 0xFFFF;
         ASSERT_EQ(EApiVgaGetBacklightBrightness(EAPI_ID_BACKLIGHT_1, &bright), EAPI_STATUS_SUCCESS);
         EXPECT_EQ(bright, row.readBack) << "set " << row.bright;
@@ -361,12 +369,52 @@ TEST_F(E2eEcBoard, BacklightSwitchedOffAndOnComesBackToItsLevel) {
     EXPECT_EQ(enable, EAPI_BACKLIGHT_SET_ON);  // the board's display starts at level 80
 
     ASSERT_EQ(EApiVgaSetBacklightEnable(EAPI_ID_BACKLIGHT_1, EAPI_BACKLIGHT_SET_OFF), 0u);
-    OnBoard([](sim::Board& board) { EXPECT_EQ(board.display()->level, 0); });
+    ExpectPanelAt(0);
     ASSERT_EQ(EApiVgaGetBacklightEnable(EAPI_ID_BACKLIGHT_1, &enable), EAPI_STATUS_SUCCESS);
     EXPECT_EQ(enable, EAPI_BACKLIGHT_SET_OFF);
 
     ASSERT_EQ(EApiVgaSetBacklightEnable(EAPI_ID_BACKLIGHT_1, EAPI_BACKLIGHT_SET_ON), 0u);
-    OnBoard([](sim::Board& board) { EXPECT_EQ(board.display()->level, 80); });
+    ExpectPanelAt(80);
+}
+
+// A panel whose AC and DC levels differ (80 and 40): the library reads the AC level under the
+// AC policy and the DC level otherwise, and a brightness set puts both at the new level.
+TEST(E2eDisplay, TheLevelReadIsThatOfThePolicysPowerSource) {
+    struct Case {
+        int policy;
+        uint32_t bright;
+    };
+    for (const Case c : {Case{1, 204}, Case{2, 102}, Case{3, 102}}) {
+        SCOPED_TRACE(c.policy);
+        VelmarResetState();
+        TestSystem system;
+        if (TestSystem::HelvacModule().empty()) {
+            GTEST_SKIP() << "no helvac.sys in this build";
+        }
+        const std::string board = system.WriteFile(
+            "boards/panel.json", R"({"display": {"levels": {"min": 0, "max": 100}, "level": 80,
+                                     "dcLevel": 40, "policy": )" +
+                                     std::to_string(c.policy) + "}}");
+        std::string error;
+        ASSERT_TRUE(system.InstallSimulatedEcBoard(board, &error)) << error;
+        ASSERT_EQ(EApiLibInitialize(), EAPI_STATUS_SUCCESS);
+        uint32_t bright = 0;
+        EXPECT_EQ(EApiVgaGetBacklightBrightness(EAPI_ID_BACKLIGHT_1, &bright), EAPI_STATUS_SUCCESS);
+        EXPECT_EQ(bright, c.bright);
+
+        ASSERT_EQ(EApiVgaSetBacklightBrightness(EAPI_ID_BACKLIGHT_1, 153), EAPI_STATUS_SUCCESS);
+        std::shared_ptr<SharedBoard> shared = system.Backend().system.EcBoard(&error);
+        ASSERT_NE(shared, nullptr) << error;
+        {
+            std::lock_guard<std::mutex> guard(shared->mutex);
+            EXPECT_EQ(shared->board->display()->acLevel, 60);
+            EXPECT_EQ(shared->board->display()->dcLevel, 60);
+        }
+        EXPECT_EQ(EApiVgaGetBacklightBrightness(EAPI_ID_BACKLIGHT_1, &bright), EAPI_STATUS_SUCCESS);
+        EXPECT_EQ(bright, 153u);
+        EApiLibUnInitialize();
+        VelmarResetState();
+    }
 }
 
 // ---- Hardware faults, where the families let them count
@@ -432,6 +480,26 @@ TEST_F(E2eEcBoard, FailedI2cStatusReadIsAnError) {
         OnBoard(ClearFaults);
         EXPECT_EQ(EApiI2CProbeDevice(EAPI_ID_I2C_EXTERNAL, kEeprom), EAPI_STATUS_SUCCESS);
     }
+}
+
+// A transfer whose writes do not reach the EC is an error: the previous transfer's status
+// and bytes, still in the EC's registers, are never taken for the new device's answer.
+TEST_F(E2eEcBoard, I2cTransferThatCannotBeStartedIsAnError) {
+    char text[5] = {};
+    ASSERT_EQ(EApiI2CReadTransfer(0, kEeprom, EAPI_I2C_ENC_STD_CMD(0x00), text, 4, 4),
+              EAPI_STATUS_SUCCESS);
+    EXPECT_STREQ(text, "SIM-");
+    OnBoard([](sim::Board& board) { board.Mailbox().faults.writesRefused = true; });
+    Bytes buffer(4, 0xEE);
+    EXPECT_EQ(EApiI2CReadTransfer(0, kClockChip, EAPI_I2C_NO_CMD, buffer.data(), 4, 4),
+              EAPI_STATUS_ERROR);
+    EXPECT_EQ(buffer, Bytes(4, 0xEE));
+    EXPECT_EQ(EApiI2CProbeDevice(EAPI_ID_I2C_EXTERNAL, EAPI_I2C_ENC_7BIT_ADDR(0x51)),
+              EAPI_STATUS_ERROR);
+    OnBoard(ClearFaults);
+    EXPECT_EQ(EApiI2CReadTransfer(0, kClockChip, EAPI_I2C_NO_CMD, buffer.data(), 4, 4),
+              EAPI_STATUS_SUCCESS);
+    EXPECT_EQ(buffer, (Bytes{0x00, 0x30, 0x12, 0x02}));
 }
 
 // A watchdog enable (or disable) write that the EC never takes is an error, and the library
