@@ -76,6 +76,12 @@ class E2eEcBoard : public ::testing::Test {
         });
     }
 
+    // Un-initialises and initialises again in the same process.
+    void Reinitialise() {
+        ASSERT_EQ(EApiLibUnInitialize(), EAPI_STATUS_SUCCESS);
+        ASSERT_EQ(EApiLibInitialize(), EAPI_STATUS_SUCCESS);
+    }
+
     uint32_t Value(uint32_t id) {
         uint32_t value = 0xDEADBEEF;
         EXPECT_EQ(EApiBoardGetValue(id, &value), EAPI_STATUS_SUCCESS) << std::hex << id;
@@ -142,6 +148,67 @@ TEST_F(E2eEcBoard, VendorAreaCommitsTheCallersBytesNotTheI2cLeftovers) {
     ASSERT_EQ(EApiLibUnInitialize(), EAPI_STATUS_SUCCESS);
     PowerCycle();
     EXPECT_EQ(ReadArea(EAPI_ID_STORAGE_ZEP, 0, 4), (Bytes{0x11, 0, 0x11, 0}));
+}
+
+// ---- What a teardown and a new initialisation in the same process keep
+
+// The images outlive the teardown: with the EC's reads failing, a read answers them.
+TEST_F(E2eEcBoard, StorageImagesSurviveReinitialisation) {
+    Bytes standard = {0xAA, 0xAB, 0xAC};
+    Bytes vendor = {0x5A};
+    ASSERT_EQ(EApiStorageAreaWrite(EAPI_ID_STORAGE_STD, 5, standard.data(), 3), 0u);
+    ASSERT_EQ(EApiStorageAreaWrite(EAPI_ID_STORAGE_ZEP, 9, vendor.data(), 1), 0u);
+    Reinitialise();
+    OnBoard([](sim::Board& board) { board.Mailbox().faults.outputWithheld = true; });
+    EXPECT_EQ(ReadArea(EAPI_ID_STORAGE_STD, 5, 3), standard);
+    EXPECT_EQ(ReadArea(EAPI_ID_STORAGE_ZEP, 9, 1), vendor);
+    OnBoard([](sim::Board& board) { board.Mailbox().faults = sim::EcMailboxFaults{}; });
+}
+
+// An area written once is committed at every later teardown, written again or not: here its
+// register changed behind the library's back after the first commit.
+TEST_F(E2eEcBoard, WrittenMarksSurviveReinitialisation) {
+    Bytes data = {0xAA};
+    ASSERT_EQ(EApiStorageAreaWrite(EAPI_ID_STORAGE_STD, 5, data.data(), 1), 0u);
+    Reinitialise();
+    OnBoard([](sim::Board& board) { board.Ec().WriteRegister(0x0505, 0x77); });
+    ASSERT_EQ(EApiLibUnInitialize(), EAPI_STATUS_SUCCESS);
+    PowerCycle();
+    EXPECT_EQ(ReadArea(EAPI_ID_STORAGE_STD, 5, 1), Bytes{0x77});
+}
+
+TEST_F(E2eEcBoard, SavedBacklightLevelSurvivesReinitialisation) {
+    ASSERT_EQ(EApiVgaSetBacklightEnable(EAPI_ID_BACKLIGHT_1, EAPI_BACKLIGHT_SET_OFF), 0u);
+    ExpectPanelAt(0);
+    Reinitialise();
+    ASSERT_EQ(EApiVgaSetBacklightEnable(EAPI_ID_BACKLIGHT_1, EAPI_BACKLIGHT_SET_ON), 0u);
+    ExpectPanelAt(80);
+}
+
+// The library still counts the watchdog it started as running: a second start is refused and
+// triggers work.
+TEST_F(E2eEcBoard, WatchdogRunningFlagSurvivesReinitialisation) {
+    ASSERT_EQ(EApiWDogStart(0, 0, 10000), EAPI_STATUS_SUCCESS);
+    Reinitialise();
+    EXPECT_EQ(EApiWDogStart(0, 0, 10000), EAPI_STATUS_RUNNING);
+    EXPECT_EQ(EApiWDogTrigger(), EAPI_STATUS_SUCCESS);
+    ASSERT_EQ(EApiWDogStop(), EAPI_STATUS_SUCCESS);
+}
+
+// The maximum block length is read again at every initialisation.
+TEST_F(E2eEcBoard, I2cMaximumBlockLengthIsReadAgainAtInitialisation) {
+    OnBoard([](sim::Board& board) { board.Ec().Preset(0x0163, 32); });
+    uint32_t length = 0;
+    ASSERT_EQ(EApiI2CGetBusCap(EAPI_ID_I2C_EXTERNAL, &length), EAPI_STATUS_SUCCESS);
+    EXPECT_EQ(length, 128u);
+    Reinitialise();
+    ASSERT_EQ(EApiI2CGetBusCap(EAPI_ID_I2C_EXTERNAL, &length), EAPI_STATUS_SUCCESS);
+    EXPECT_EQ(length, 32u);
+    Bytes buffer(33, 0);
+    EXPECT_EQ(EApiI2CReadTransfer(0, kEeprom, EAPI_I2C_NO_CMD, buffer.data(), 33, 33),
+              EAPI_STATUS_INVALID_BLOCK_LENGTH);
+    EXPECT_EQ(EApiI2CReadTransfer(0, kEeprom, EAPI_I2C_NO_CMD, buffer.data(), 32, 32),
+              EAPI_STATUS_SUCCESS);
 }
 
 // ---- Watchdog: expiry on the virtual clock shows as a reboot
