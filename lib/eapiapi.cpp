@@ -318,6 +318,13 @@ EApiStatus_t EAPI_CALLTYPE EApiI2CWriteTransfer(EApiId_t Id, uint32_t Addr, uint
     // a working buffer of that size is asked for.
     const uint64_t writeCount = uint64_t{prefix.length} + ByteCnt + 1;
     EAPI_FAIL_IF(writeCount > UINT32_MAX, IP, "WriteBCnt Overflow");
+    // A transfer the bus refuses anyway is refused before the caller's bytes are copied: the
+    // length it claims may be more than its buffer holds.
+    if (writeCount > I2cEcCountLimit()) {
+        EAPI_FAIL_IF(Id != EAPI_ID_I2C_EXTERNAL, EAPI_STATUS_UNSUPPORTED, "Unsupported I2C Bus");
+        EAPI_REPORT_ERR(EAPI_STATUS_INVALID_BLOCK_LENGTH, "WriteBCnt>(pMaxBlkLen+1)");
+        return EAPI_STATUS_INVALID_BLOCK_LENGTH;
+    }
 
     const uint64_t bufferSize = uint64_t{ByteCnt} + kI2cMaxPrefix;
     std::unique_ptr<uint8_t[]> working(

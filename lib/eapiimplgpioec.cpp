@@ -48,14 +48,16 @@ bool GpioBitmaskValid(const EcGpioMapRow& row, uint32_t Bitmask, const char* imp
     return true;
 }
 
-// A failed read leaves the preset 0 in the record, so it counts as 0.
-uint32_t GpioReadReg(const EcGpioMapRow& row, uint8_t reg) {
+// A failed read leaves the preset 0 in the record, so it counts as 0 where a caller only
+// looks at the value.
+bool GpioReadReg(const EcGpioMapRow& row, uint8_t reg, uint32_t* value) {
     EcRegRequest& request = Velmar().gpioEc.request;
     request.addressHigh = row.RegPage;
     request.addressLow = reg;
     request.data = 0;
-    EcRegRead(Velmar().lib.ecHandle, &request);
-    return request.data;
+    const bool ok = EcRegRead(Velmar().lib.ecHandle, &request) != 0;
+    *value = request.data;
+    return ok;
 }
 
 // A failed write is not reported.
@@ -69,7 +71,8 @@ void GpioWriteReg(const EcGpioMapRow& row, uint8_t reg, uint32_t value) {
 
 // Get level and get direction: a single pin answers 0 or 1, a bank its selected bits.
 uint32_t GpioGetBits(const EcGpioMapRow& row, uint8_t reg, uint32_t Bitmask, uint32_t* pResult) {
-    const uint32_t value = GpioReadReg(row, reg);
+    uint32_t value = 0;
+    GpioReadReg(row, reg, &value);
     if (row.Kind == kEcGpioPin) {
         *pResult = (value & row.PinMask) != 0 ? 1 : 0;
     } else {
@@ -78,10 +81,20 @@ uint32_t GpioGetBits(const EcGpioMapRow& row, uint8_t reg, uint32_t Bitmask, uin
     return EAPI_STATUS_SUCCESS;
 }
 
-// Read-modify-write of the bits under mask.
-void GpioUpdateReg(const EcGpioMapRow& row, uint8_t reg, uint32_t mask, uint32_t bits) {
-    const uint32_t value = GpioReadReg(row, reg);
+// Read-modify-write of the bits under mask. When the read fails nothing is written: a value
+// built on it would change the pins outside the mask (drive inputs, drop latches).
+bool GpioUpdateReg(const EcGpioMapRow& row, uint8_t reg, uint32_t mask, uint32_t bits) {
+    uint32_t value = 0;
+    if (!GpioReadReg(row, reg, &value)) {
+        return false;
+    }
     GpioWriteReg(row, reg, (bits & mask) | (value & ~mask));
+    return true;
+}
+
+uint32_t GpioReadFailed(const char* exported) {
+    GPIO_REPORT('E', exported, EAPI_STATUS_ERROR, "EC Register Read Failed");
+    return EAPI_STATUS_ERROR;
 }
 
 }  // namespace
@@ -120,8 +133,11 @@ uint32_t EApiGPIOSetLevelImpl(uint32_t Id, uint32_t Bitmask, uint32_t Level) {
     const bool pin = row->Kind == kEcGpioPin;
     const uint32_t mask = pin ? row->PinMask : Bitmask;
 
-    // A level cannot be driven on a pin that is an input.
-    const uint32_t direction = GpioReadReg(*row, row->DirReg);
+    // A level cannot be driven on a pin that is an input, nor on one whose direction is unknown.
+    uint32_t direction = 0;
+    if (!GpioReadReg(*row, row->DirReg, &direction)) {
+        return GpioReadFailed("EApiGPIOSetLevel");
+    }
     if ((direction & mask) != 0) {
         GPIO_REPORT('E', "EApiGPIOSetLevel", EAPI_STATUS_INVALID_PARAMETER,
                     "Cant Set Level on Pin that is set to input");
@@ -129,7 +145,9 @@ uint32_t EApiGPIOSetLevelImpl(uint32_t Id, uint32_t Bitmask, uint32_t Level) {
     }
     // For a single pin, EAPI_GPIO_HIGH means "this pin high".
     const uint32_t bits = (pin && Level == EAPI_GPIO_HIGH) ? row->PinMask : Level;
-    GpioUpdateReg(*row, row->LevelReg, mask, bits);
+    if (!GpioUpdateReg(*row, row->LevelReg, mask, bits)) {
+        return GpioReadFailed("EApiGPIOSetLevel");
+    }
     GPIO_REPORT('L', "EApiGPIOSetLevel", EAPI_STATUS_SUCCESS, "");
     return EAPI_STATUS_SUCCESS;
 }
@@ -168,7 +186,9 @@ uint32_t EApiGPIOSetDirectionImpl(uint32_t Id, uint32_t Bitmask, uint32_t Direct
     const uint32_t mask = pin ? row->PinMask : Bitmask;
     // For a single pin, EAPI_GPIO_INPUT means "this pin an input".
     const uint32_t bits = (pin && Direction == EAPI_GPIO_INPUT) ? row->PinMask : Direction;
-    GpioUpdateReg(*row, row->DirReg, mask, bits);
+    if (!GpioUpdateReg(*row, row->DirReg, mask, bits)) {
+        return GpioReadFailed("EApiGPIOSetDirection");
+    }
     GPIO_REPORT('L', "EApiGPIOSetDirection", EAPI_STATUS_SUCCESS, "");
     return EAPI_STATUS_SUCCESS;
 }

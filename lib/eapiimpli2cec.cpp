@@ -38,11 +38,12 @@ constexpr uint32_t kPollIntervalMs = 50;
 constexpr uint8_t kTenBitMask = 0xF8;
 constexpr uint8_t kTenBitPrefix = 0xF0;
 
-void I2cEcWrite(uint16_t address, uint8_t value) {
+// False when the write did not reach the EC.
+bool I2cEcWrite(uint16_t address, uint8_t value) {
     I2cEcState& s = Velmar().i2cEc;
     EcRegSetAddress(&s.request, address);
     s.request.data = value;
-    EcRegWrite(Velmar().lib.ecHandle, &s.request);  // failures are judged by the status later
+    return EcRegWrite(Velmar().lib.ecHandle, &s.request) != 0;
 }
 
 // Reads one register; on failure the record keeps the preset value.
@@ -72,6 +73,28 @@ uint32_t DataCount(uint32_t apiCount) {
     return apiCount == 0 ? 0 : apiCount - 1;
 }
 
+// Describes the transfer to the EC and starts it; stops at the first write that fails. A
+// transfer started after a failed write would run with the previous transfer's address,
+// counts or data, and a start that failed leaves the previous transfer's status and bytes to
+// be taken for this one's.
+bool I2cSetUpAndStart(uint8_t Addr, const void* pWBuffer, uint32_t writeCount, uint32_t readCount) {
+    I2cEcState& s = Velmar().i2cEc;
+    if (!I2cEcWrite(kEcI2cAddress, Addr) ||
+        !I2cEcWrite(kEcI2cWriteCount, static_cast<uint8_t>(writeCount)) ||
+        !I2cEcWrite(kEcI2cReadCount, static_cast<uint8_t>(readCount))) {
+        return false;
+    }
+    if (writeCount > 0) {
+        std::memcpy(s.writeStaging, pWBuffer, writeCount);
+    }
+    for (uint32_t i = 0; i < writeCount; ++i) {
+        if (!I2cEcWrite(static_cast<uint16_t>(kEcI2cDataBuffer + i), s.writeStaging[i])) {
+            return false;
+        }
+    }
+    return I2cEcWrite(kEcI2cCommand, kEcI2cStart);
+}
+
 }  // namespace
 
 void I2cReadMaxBlockLength() {
@@ -83,6 +106,12 @@ void I2cReadMaxBlockLength() {
                            : 0;
 }
 
+uint32_t I2cEcCountLimit() {
+    // The EC reports the maximum block length in one byte; capping it there keeps both counts
+    // inside the EC's 256-byte buffer and the staging areas whatever the state holds.
+    return std::min(Velmar().i2cEc.maxBlockLength, kEcI2cBufferSize - 1) + 1;
+}
+
 uint32_t EApiI2CGetBusCapImplEC(uint32_t, uint32_t* pMaxBlkLen) {
     *pMaxBlkLen = Velmar().i2cEc.maxBlockLength;
     return EAPI_STATUS_SUCCESS;
@@ -91,9 +120,7 @@ uint32_t EApiI2CGetBusCapImplEC(uint32_t, uint32_t* pMaxBlkLen) {
 uint32_t EApiI2CWriteReadImplEC(uint32_t, uint8_t Addr, void* pWBuffer, uint32_t WriteBCnt,
                                 void* pRBuffer, uint32_t ReadBCnt) {
     I2cEcState& s = Velmar().i2cEc;
-    // The EC reports the maximum block length in one byte; capping it there keeps both counts
-    // inside the EC's 256-byte buffer and the staging areas whatever the state holds.
-    const uint32_t limit = std::min(s.maxBlockLength, kEcI2cBufferSize - 1) + 1;
+    const uint32_t limit = I2cEcCountLimit();
     if (WriteBCnt > limit) {
         EAPI_REPORT_ERR(EAPI_STATUS_INVALID_BLOCK_LENGTH, "WriteBCnt>(pMaxBlkLen+1)");
         return EAPI_STATUS_INVALID_BLOCK_LENGTH;
@@ -109,16 +136,10 @@ uint32_t EApiI2CWriteReadImplEC(uint32_t, uint8_t Addr, void* pWBuffer, uint32_t
     const uint32_t writeCount = DataCount(WriteBCnt);
     const uint32_t readCount = DataCount(ReadBCnt);
 
-    I2cEcWrite(kEcI2cAddress, Addr);
-    I2cEcWrite(kEcI2cWriteCount, static_cast<uint8_t>(writeCount));
-    I2cEcWrite(kEcI2cReadCount, static_cast<uint8_t>(readCount));
-    if (writeCount > 0) {
-        std::memcpy(s.writeStaging, pWBuffer, writeCount);
+    if (!I2cSetUpAndStart(Addr, pWBuffer, writeCount, readCount)) {
+        EAPI_REPORT_ERR(EAPI_STATUS_ERROR, "Transfer Not Started");
+        return EAPI_STATUS_ERROR;
     }
-    for (uint32_t i = 0; i < writeCount; ++i) {
-        I2cEcWrite(static_cast<uint16_t>(kEcI2cDataBuffer + i), s.writeStaging[i]);
-    }
-    I2cEcWrite(kEcI2cCommand, kEcI2cStart);
     I2cWaitForCompletion();
 
     uint8_t status = 0xFF;

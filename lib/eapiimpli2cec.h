@@ -19,6 +19,8 @@ struct I2cEcState {
 
 // Reads the maximum block length at initialisation.
 void I2cReadMaxBlockLength();
+// The largest write or read count (data bytes plus the address byte) a transfer may have.
+uint32_t I2cEcCountLimit();
 uint32_t EApiI2CGetBusCapImplEC(uint32_t Id, uint32_t* pMaxBlkLen);
 uint32_t EApiI2CWriteReadImplEC(uint32_t Id, uint8_t Addr, void* pWBuffer, uint32_t WriteBCnt,
                                 void* pRBuffer, uint32_t ReadBCnt);

@@ -1,6 +1,8 @@
 #include "lib/eapiimplstorage.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "include/EApi.h"
 #include "lib/eapitrace.h"
@@ -17,12 +19,14 @@ struct StorageArea {
     uint8_t ecBase;  // low byte of its first register
     uint16_t commitAddress;
     uint8_t commitData;
+    // The EC's I2C data buffer shares the area's registers, so what they hold at teardown may
+    // be what a transfer left there.
+    bool sharesI2cBuffer;
 };
 
 constexpr StorageArea kStorageAreas[kStorageAreaCount] = {
-    {EAPI_ID_STORAGE_STD, 128, 1, 0x05, 0x00, 0x0178, 0x02},
-    // The vendor area shares its registers with the EC's I2C data buffer.
-    {EAPI_ID_STORAGE_ZEP, 128, 1, 0x04, 0x00, 0x0278, 0x08},
+    {EAPI_ID_STORAGE_STD, 128, 1, 0x05, 0x00, 0x0178, 0x02, false},
+    {EAPI_ID_STORAGE_ZEP, 128, 1, 0x04, 0x00, 0x0278, 0x08, true},
 };
 
 constexpr bool AreasFitImages() {
@@ -62,12 +66,33 @@ void StorageSetByteAddress(const StorageArea& area, uint32_t i) {
     s.request.addressLow = static_cast<uint8_t>((area.ecBase + i) & 0xFF);
 }
 
-void StorageSendCommand(uint16_t address, uint8_t data) {
+// Sends a command and gives the EC its time; whether the write got through.
+bool StorageSendCommand(uint16_t address, uint8_t data) {
     StorageState& s = Velmar().storage;
     EcRegSetAddress(&s.request, address);
     s.request.data = data;
-    EcRegWrite(Velmar().lib.ecHandle, &s.request);  // the outcome is not examined
+    const bool sent = EcRegWrite(Velmar().lib.ecHandle, &s.request) != 0;
     platform::Services().clock->SleepMs(kCommandWaitMs);
+    return sent;
+}
+
+// Puts the area's registers back to what it holds in non-volatile memory plus the bytes the
+// caller wrote since its last commit, dropping whatever an I2C transfer left there. The
+// opening command reloads the registers; false when it did not reach the EC.
+bool StorageRestoreSharedArea(uint32_t index) {
+    const StorageArea& area = kStorageAreas[index];
+    StorageState& s = Velmar().storage;
+    if (!StorageSendCommand(kEcStorageOpenAddress, kEcStorageOpenData)) {
+        return false;
+    }
+    for (uint32_t i = 0; i < area.size; ++i) {
+        if (s.unsaved[index][i]) {
+            StorageSetByteAddress(area, i);
+            s.request.data = s.unsavedValues[index][i];
+            EcRegWrite(Velmar().lib.ecHandle, &s.request);
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -135,6 +160,8 @@ uint32_t EApiStorageAreaWriteImpl(uint32_t Id, uint32_t Offset, void* pBuffer, u
         StorageSetByteAddress(area, i);
         s.request.data = image[i];
         EcRegWrite(Velmar().lib.ecHandle, &s.request);  // failed writes are ignored
+        s.unsaved[index][i] = true;
+        s.unsavedValues[index][i] = image[i];
     }
     s.written[index] = 1;
     EAPI_REPORT_LOG(EAPI_STATUS_SUCCESS, "");
@@ -147,9 +174,17 @@ void StorageOpenAreas() {
 
 void StorageCommitAreas() {
     // The marks stay: an area written once is committed at every later teardown.
+    StorageState& s = Velmar().storage;
     for (uint32_t i = 0; i < kStorageAreaCount; ++i) {
-        if (Velmar().storage.written[i] == 1) {
-            StorageSendCommand(kStorageAreas[i].commitAddress, kStorageAreas[i].commitData);
+        if (s.written[i] != 1) {
+            continue;
+        }
+        // Committing the shared registers as they are would save an I2C transfer's bytes.
+        if (kStorageAreas[i].sharesI2cBuffer && !StorageRestoreSharedArea(i)) {
+            continue;  // the caller's bytes stay unsaved for the next teardown
+        }
+        if (StorageSendCommand(kStorageAreas[i].commitAddress, kStorageAreas[i].commitData)) {
+            std::fill(std::begin(s.unsaved[i]), std::end(s.unsaved[i]), false);
         }
     }
 }

@@ -12,6 +12,10 @@ constexpr uint32_t kStorageAreaMaxSize = 128;
 struct StorageState {
     uint8_t images[kStorageAreaCount][kStorageAreaMaxSize] = {};
     uint32_t written[kStorageAreaCount] = {};
+    // The bytes the caller wrote since the area was last committed, kept apart from the image,
+    // which a read refreshes from the EC.
+    bool unsaved[kStorageAreaCount][kStorageAreaMaxSize] = {};
+    uint8_t unsavedValues[kStorageAreaCount][kStorageAreaMaxSize] = {};
     EcRegRequest request;
 };
 

@@ -56,9 +56,9 @@ uint32_t EApiWDogStartImpl(uint32_t Delay, uint32_t EventTimeout, uint32_t Reset
     // Round up, so the board never resets earlier than the caller asked.
     wdt.seconds = static_cast<uint8_t>(ResetTimeout / 1000 + (ResetTimeout % 1000 != 0 ? 1 : 0));
 
-    // A failed timeout write is not fatal: the EC keeps its previous timeout.
-    WdtEcWrite(kEcWdtTimeout, wdt.seconds);
-    if (WdtEcWrite(kEcWdtEnable, 1) == 0) {
+    // Without its timeout the watchdog would run with whatever the EC held (0 after power-up:
+    // an immediate reset), so a failed timeout write fails the start before the enable.
+    if (WdtEcWrite(kEcWdtTimeout, wdt.seconds) == 0 || WdtEcWrite(kEcWdtEnable, 1) == 0) {
         return EAPI_STATUS_ERROR;
     }
     wdt.running = kWdtEcRunning;

@@ -301,10 +301,21 @@ class BoardLoader {
         if (levels == nullptr) {
             Fail(At("display"), "no \"levels\"");
         }
-        board_.display_.levels = Levels(*levels, At("display.levels"));
-        board_.display_.level = board_.display_.levels.back();
+        Display& panel = board_.display_;
+        panel.levels = Levels(*levels, At("display.levels"));
+        panel.acLevel = panel.levels.back();
         if (const json* level = Member(display, "level")) {
-            board_.display_.level = static_cast<uint8_t>(Number(*level, At("display.level"), 255));
+            panel.acLevel = static_cast<uint8_t>(Number(*level, At("display.level"), 255));
+        }
+        panel.dcLevel = panel.acLevel;
+        if (const json* level = Member(display, "dcLevel")) {
+            panel.dcLevel = static_cast<uint8_t>(Number(*level, At("display.dcLevel"), 255));
+        }
+        if (const json* policy = Member(display, "policy")) {
+            panel.policy = static_cast<uint8_t>(Number(*policy, At("display.policy"), 3));
+            if (panel.policy == 0) {
+                Fail(At("display.policy"), "expected 1 (AC), 2 (DC) or 3 (both)");
+            }
         }
         board_.hasDisplay_ = true;
     }
@@ -352,6 +363,10 @@ class BoardLoader {
         }
         if (const json* storage = Member(ec, "storage")) {
             Object(*storage, At("ec.storage"));
+            if (const json* v = Member(*storage, "commandMs")) {
+                firmware.storageCommandMs =
+                    static_cast<uint32_t>(Number(*v, At("ec.storage.commandMs"), 60000));
+            }
             if (const json* v = Member(*storage, "standard")) {
                 Area(*v, At("ec.storage.standard"), &nv->standardArea);
             }
@@ -403,8 +418,9 @@ class BoardLoader {
             firmware.Preset(EcFirmware::kI2cMaxBlockLength,
                             static_cast<uint8_t>(Number(*v, At("ec.i2c.maxBlockLength"), 0xFF)));
         }
-        if (const json* v = Member(i2c, "busyPolls")) {
-            firmware.i2cBusyPolls = static_cast<uint32_t>(Number(*v, At("ec.i2c.busyPolls"), 1000));
+        if (const json* v = Member(i2c, "transferMs")) {
+            firmware.i2cTransferMs =
+                static_cast<uint32_t>(Number(*v, At("ec.i2c.transferMs"), 60000));
         }
         const json* devices = Member(i2c, "devices");
         if (devices == nullptr) {
@@ -470,6 +486,38 @@ class BoardLoader {
     Board& board_;
     std::string path_;
 };
+
+namespace {
+
+// The highest supported level not above the one asked for (the lowest if all are above).
+bool Snap(const std::vector<uint8_t>& levels, uint8_t wanted, uint8_t* level) {
+    if (levels.empty() || wanted > levels.back()) {
+        return false;
+    }
+    *level = levels.front();
+    for (uint8_t l : levels) {
+        if (l <= wanted) {
+            *level = l;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Display::Set(uint8_t setPolicy, uint8_t ac, uint8_t dc) {
+    const bool setAc = setPolicy == kPolicyAc || setPolicy == kPolicyBoth;
+    const bool setDc = setPolicy == kPolicyDc || setPolicy == kPolicyBoth;
+    uint8_t newAc = acLevel;
+    uint8_t newDc = dcLevel;
+    if ((!setAc && !setDc) || (setAc && !Snap(levels, ac, &newAc)) ||
+        (setDc && !Snap(levels, dc, &newDc))) {
+        return false;
+    }
+    acLevel = newAc;
+    dcLevel = newDc;
+    return true;
+}
 
 Board::Board(platform::Clock& clock) : clock_(clock), firmware_(clock, i2c_), mailbox_(firmware_) {}
 

@@ -19,9 +19,23 @@
 
 namespace sim {
 
+// The flat panel's backlight as the display brightness control sees it: its supported levels
+// and one level for each power source. A query reports the power policy, the AC level and the
+// DC level.
 struct Display {
+    static constexpr uint8_t kPolicyAc = 1;
+    static constexpr uint8_t kPolicyDc = 2;
+    static constexpr uint8_t kPolicyBoth = 3;
+
     std::vector<uint8_t> levels;  // supported levels, ascending
-    uint8_t level = 0;            // current level
+    uint8_t policy = kPolicyBoth;
+    uint8_t acLevel = 0;
+    uint8_t dcLevel = 0;
+
+    // Sets the level of each power source the policy names, at the highest supported level
+    // not above the one asked for. False, and nothing set, for a level above the highest or
+    // an unknown policy.
+    bool Set(uint8_t setPolicy, uint8_t ac, uint8_t dc);
 };
 
 struct BaseBoardStrings {

@@ -45,6 +45,7 @@ void EcFirmware::PowerOn(const EcNvState& nv) {
     watchdogRunning_ = false;
     regs_[kWatchdogEnable] = 0;
     i2cBusy_ = false;
+    storageCommandAddress_ = 0;
 }
 
 EcNvState EcFirmware::Nv() {
@@ -64,10 +65,18 @@ uint32_t EcFirmware::BootCounter() {
     return nv_.bootCounter;
 }
 
-// A running watchdog that has reached zero resets the board: the boot counter rises and the
-// watchdog comes back stopped.
+// Brings the firmware up to the board's time: an I2C transfer or storage command whose time
+// is up is done, and a running watchdog that has reached zero resets the board (the boot
+// counter rises and the watchdog comes back stopped).
 void EcFirmware::Advance() {
-    if (watchdogRunning_ && clock_.NowMs() >= watchdogDeadlineMs_) {
+    const uint64_t now = clock_.NowMs();
+    if (i2cBusy_ && !faults.i2cNeverCompletes && now >= i2cDoneMs_) {
+        FinishI2cTransfer();
+    }
+    if (storageCommandAddress_ != 0 && now >= storageDoneMs_) {
+        FinishStorageCommand();
+    }
+    if (watchdogRunning_ && now >= watchdogDeadlineMs_) {
         watchdogRunning_ = false;
         regs_[kWatchdogEnable] = 0;
         ++watchdogResets_;
@@ -134,29 +143,13 @@ uint8_t EcFirmware::GpioInputLevel(uint8_t pin) const {
     }
 }
 
+// The transfer runs on the bus for i2cTransferMs of board time; meanwhile the command
+// register reads 1 and the status 0x01.
 void EcFirmware::StartI2cTransfer() {
     i2cBusy_ = true;
-    i2cPollsLeft_ = i2cBusyPolls;
+    i2cDoneMs_ = clock_.NowMs() + i2cTransferMs;
     regs_[kI2cStatus] = kI2cStatusBusy;
-    if (i2cPollsLeft_ == 0 && !faults.i2cNeverCompletes) {
-        FinishI2cTransfer();
-    }
-}
-
-// A read of the command register: 1 while the bus is busy, 0 once the transfer is done.
-uint8_t EcFirmware::I2cPoll() {
-    if (!i2cBusy_) {
-        return 0;
-    }
-    if (faults.i2cNeverCompletes) {
-        return kI2cStart;
-    }
-    if (i2cPollsLeft_ > 0) {
-        --i2cPollsLeft_;
-        return kI2cStart;
-    }
-    FinishI2cTransfer();
-    return 0;
+    Advance();
 }
 
 // START + address/W + the data bytes, then repeated START + address/R + the bytes to read,
@@ -196,7 +189,28 @@ void EcFirmware::FinishI2cTransfer() {
     }
 }
 
-void EcFirmware::RunStorageCommand(uint16_t address, uint8_t value) {
+// A storage command takes storageCommandMs of board time and acts when it is done: the
+// opening loads the windows then, a commit saves its window then. While one runs the EC takes
+// no other storage command, and a power-off before it is done loses it.
+void EcFirmware::StartStorageCommand(uint16_t address, uint8_t value) {
+    if (storageCommandAddress_ != 0) {
+        return;  // busy with the previous command
+    }
+    for (const StorageCommand& command : kStorageCommands) {
+        if (command.address == address && command.value == value) {
+            storageCommandAddress_ = address;
+            storageCommandValue_ = value;
+            storageDoneMs_ = clock_.NowMs() + storageCommandMs;
+            Advance();
+            return;
+        }
+    }
+}
+
+void EcFirmware::FinishStorageCommand() {
+    const uint16_t address = storageCommandAddress_;
+    const uint8_t value = storageCommandValue_;
+    storageCommandAddress_ = 0;
     for (const StorageCommand& command : kStorageCommands) {
         if (command.address != address || command.value != value) {
             continue;
@@ -236,10 +250,11 @@ uint8_t EcFirmware::ReadRegister(uint16_t address) {
         case kGpioLevel:
             return GpioLevels();
         case kI2cCommand:
-            return I2cPoll();
+            return i2cBusy_ ? kI2cStart : 0;
         case kStorageCommand:
         case kVendorStorageCommand:
-            return 0;  // commands complete at once
+            // The command under way reads back until it is done.
+            return storageCommandAddress_ == address ? storageCommandValue_ : 0;
         default:
             return regs_[address];
     }
@@ -272,7 +287,7 @@ void EcFirmware::WriteRegister(uint16_t address, uint8_t value) {
             break;  // read-only
         case kStorageCommand:
         case kVendorStorageCommand:
-            RunStorageCommand(address, value);
+            StartStorageCommand(address, value);
             break;
         default:
             regs_[address] = value;

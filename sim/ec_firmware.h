@@ -90,7 +90,8 @@ class EcFirmware : public EcRegisters {
     std::function<void()> onNvChange;
 
     std::array<GpioWire, 8> wiring;
-    uint32_t i2cBusyPolls = 1;  // reads of the command register that still show 1
+    uint32_t i2cTransferMs = 10;      // board time from the start to the end of a transfer
+    uint32_t storageCommandMs = 150;  // board time an opening or commit command takes
     EcFirmwareFaults faults;
 
     // For tests; each brings time up to date first, as a register access does.
@@ -107,10 +108,10 @@ class EcFirmware : public EcRegisters {
     uint8_t RunningTimeByte(uint16_t offset) const;
     uint8_t GpioLevels() const;
     uint8_t GpioInputLevel(uint8_t pin) const;
-    uint8_t I2cPoll();
     void StartI2cTransfer();
     void FinishI2cTransfer();
-    void RunStorageCommand(uint16_t address, uint8_t value);
+    void StartStorageCommand(uint16_t address, uint8_t value);
+    void FinishStorageCommand();
 
     platform::Clock& clock_;
     I2cBus& bus_;
@@ -121,7 +122,11 @@ class EcFirmware : public EcRegisters {
     uint64_t watchdogDeadlineMs_ = 0;
     uint32_t watchdogResets_ = 0;
     bool i2cBusy_ = false;
-    uint32_t i2cPollsLeft_ = 0;
+    uint64_t i2cDoneMs_ = 0;
+    // The storage command under way (its register and value), 0 when none is.
+    uint16_t storageCommandAddress_ = 0;
+    uint8_t storageCommandValue_ = 0;
+    uint64_t storageDoneMs_ = 0;
 };
 
 }  // namespace sim

@@ -32,9 +32,17 @@ void EcMailbox::Out(uint16_t port, uint8_t value) {
     inputIsCommand_ = port == kCommandPort;
     inputFull_ = true;
     inputBusyLeft_ = timing.inputBusyReads;
-    if (inputBusyLeft_ == 0 && !faults.inputStuck) {
+    if (inputBusyLeft_ == 0 && InputTakeable()) {
         TakeInput();
     }
+}
+
+// Whether the EC ever takes the byte in its input buffer (the faults keep IBF set).
+bool EcMailbox::InputTakeable() const {
+    if (faults.inputStuck) {
+        return false;
+    }
+    return !(faults.writesRefused && phase_ == Phase::kData && !inputIsCommand_);
 }
 
 void EcMailbox::InjectStaleByte(uint8_t value) {
@@ -55,7 +63,7 @@ uint8_t EcMailbox::Status() {
             outputFull_ = true;
         }
     }
-    if (inputFull_ && !faults.inputStuck) {
+    if (inputFull_ && InputTakeable()) {
         if (inputBusyLeft_ > 0) {
             --inputBusyLeft_;
         } else {

@@ -32,6 +32,7 @@ struct EcMailboxFaults {
     bool absent = false;          // nothing at the ports: they read 0xFF, writes vanish
     bool inputStuck = false;      // the EC never takes a byte: IBF stays set
     bool outputWithheld = false;  // the EC takes read requests but never answers
+    bool writesRefused = false;   // the EC never takes a write's data byte: writes fail
     // Answers this many more register reads, then withholds every answer (-1: no limit).
     int64_t readsBeforeStall = -1;
 };
@@ -71,6 +72,7 @@ class EcMailbox : public PortDevice {
     enum class Phase { kIdle, kAddressHigh, kAddressLow, kData };
 
     uint8_t Status();
+    bool InputTakeable() const;
     void TakeInput();
     void Answer(uint8_t value);
     uint16_t Address() const;

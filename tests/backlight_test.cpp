@@ -55,7 +55,15 @@ struct MaximumLevelCase {
     std::vector<uint8_t> levels;
     bool queryFails;
     uint32_t expected;
+    bool overstated = false;
 };
+
+// A supported-levels answer of n bytes whose last byte is `last`.
+std::vector<uint8_t> Answer(size_t n, uint8_t last) {
+    std::vector<uint8_t> levels(n, 0);
+    levels.back() = last;
+    return levels;
+}
 
 TEST_F(BacklightTest, MaximumLevelIsTheLastSupportedLevel) {
     const MaximumLevelCase cases[] = {
@@ -65,12 +73,17 @@ TEST_F(BacklightTest, MaximumLevelIsTheLastSupportedLevel) {
         {"last byte counts, not the largest", {200, 90}, false, 90},
         {"empty list", {}, false, 100},
         {"query fails", {0, 60}, true, 100},
+        {"fills the 512-byte area", Answer(512, 77), false, 77},
+        {"longer than the area: refused", Answer(513, 77), false, 100},
+        // The answer claims more bytes than the area holds: none of it is trusted.
+        {"longer than the area: overstated", Answer(600, 77), false, 100, true},
     };
     for (const MaximumLevelCase& c : cases) {
         SCOPED_TRACE(c.name);
         Entry().maximumLevel = 1;  // stale value from an earlier opening
         display_.supportedLevels = c.levels;
         display_.failSupported = c.queryFails;
+        display_.overstateSupported = c.overstated;
         BacklightOpenDisplay();
         EXPECT_EQ(Entry().maximumLevel, c.expected);
     }

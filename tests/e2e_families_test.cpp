@@ -68,6 +68,20 @@ class E2eEcBoard : public ::testing::Test {
         ASSERT_EQ(EApiLibInitialize(), EAPI_STATUS_SUCCESS);
     }
 
+    // The panel's backlight is at this level on AC and on DC power.
+    void ExpectPanelAt(uint8_t level) {
+        OnBoard([level](sim::Board& board) {
+            EXPECT_EQ(board.display()->acLevel, level);
+            EXPECT_EQ(board.display()->dcLevel, level);
+        });
+    }
+
+    // Un-initialises and initialises again in the same process.
+    void Reinitialise() {
+        ASSERT_EQ(EApiLibUnInitialize(), EAPI_STATUS_SUCCESS);
+        ASSERT_EQ(EApiLibInitialize(), EAPI_STATUS_SUCCESS);
+    }
+
     uint32_t Value(uint32_t id) {
         uint32_t value = 0xDEADBEEF;
         EXPECT_EQ(EApiBoardGetValue(id, &value), EAPI_STATUS_SUCCESS) << std::hex << id;
@@ -93,7 +107,8 @@ TEST_F(E2eEcBoard, StorageCommittedAtTeardownSurvivesAPowerCycle) {
 
     system.clock.sleeps.clear();
     ASSERT_EQ(EApiLibUnInitialize(), EAPI_STATUS_SUCCESS);
-    EXPECT_EQ(system.clock.sleeps, (std::vector<uint32_t>{200, 200}));  // one commit per area
+    // One commit per area; the vendor area's registers are reloaded before its commit.
+    EXPECT_EQ(system.clock.sleeps, (std::vector<uint32_t>{200, 200, 200}));
 
     PowerCycle();
     EXPECT_EQ(ReadArea(EAPI_ID_STORAGE_STD, 5, 3), standard);
@@ -108,20 +123,92 @@ TEST_F(E2eEcBoard, StorageNotCommittedIsLostWithThePower) {
     EXPECT_EQ(ReadArea(EAPI_ID_STORAGE_STD, 0, 2), Bytes(2, 0));
 }
 
-// The vendor area is the EC's I2C data buffer: a transfer in between overwrites it, and the
-// commit at teardown saves what the transfer left there.
-TEST_F(E2eEcBoard, VendorAreaSharesTheI2cBuffer) {
-    Bytes vendor = {1, 2, 3, 4};
-    ASSERT_EQ(EApiStorageAreaWrite(EAPI_ID_STORAGE_ZEP, 0, vendor.data(), 4), 0u);
+// The vendor area is the EC's I2C data buffer: a transfer in between overwrites it. The
+// commit at teardown still saves the bytes the caller wrote, and only those.
+TEST_F(E2eEcBoard, VendorAreaCommitsTheCallersBytesNotTheI2cLeftovers) {
+    Bytes vendor = {0x11};
+    ASSERT_EQ(EApiStorageAreaWrite(EAPI_ID_STORAGE_ZEP, 0, vendor.data(), 1), 0u);
     char text[5] = {};
     ASSERT_EQ(EApiI2CReadTransfer(0, kEeprom, EAPI_I2C_ENC_STD_CMD(0x00), text, 4, 4),
               EAPI_STATUS_SUCCESS);
-    const Bytes eepromBytes = {'S', 'I', 'M', '-'};
-    EXPECT_EQ(ReadArea(EAPI_ID_STORAGE_ZEP, 0, 4), eepromBytes);
+    EXPECT_EQ(ReadArea(EAPI_ID_STORAGE_ZEP, 0, 4), (Bytes{'S', 'I', 'M', '-'}));
 
     ASSERT_EQ(EApiLibUnInitialize(), EAPI_STATUS_SUCCESS);
     PowerCycle();
-    EXPECT_EQ(ReadArea(EAPI_ID_STORAGE_ZEP, 0, 4), eepromBytes);
+    EXPECT_EQ(ReadArea(EAPI_ID_STORAGE_ZEP, 0, 4), (Bytes{0x11, 0, 0, 0}));
+
+    // Committed again at the next teardown, after another transfer: still the same bytes.
+    ASSERT_EQ(EApiI2CReadTransfer(0, kEeprom, EAPI_I2C_ENC_STD_CMD(0x00), text, 4, 4),
+              EAPI_STATUS_SUCCESS);
+    ASSERT_EQ(EApiStorageAreaWrite(EAPI_ID_STORAGE_ZEP, 2, vendor.data(), 1), 0u);
+    ASSERT_EQ(EApiLibUnInitialize(), EAPI_STATUS_SUCCESS);
+    ASSERT_EQ(EApiLibInitialize(), EAPI_STATUS_SUCCESS);
+    ASSERT_EQ(EApiI2CReadTransfer(0, kEeprom, EAPI_I2C_ENC_STD_CMD(0x00), text, 4, 4),
+              EAPI_STATUS_SUCCESS);
+    ASSERT_EQ(EApiLibUnInitialize(), EAPI_STATUS_SUCCESS);
+    PowerCycle();
+    EXPECT_EQ(ReadArea(EAPI_ID_STORAGE_ZEP, 0, 4), (Bytes{0x11, 0, 0x11, 0}));
+}
+
+// ---- What a teardown and a new initialisation in the same process keep
+
+// The images outlive the teardown: with the EC's reads failing, a read answers them.
+TEST_F(E2eEcBoard, StorageImagesSurviveReinitialisation) {
+    Bytes standard = {0xAA, 0xAB, 0xAC};
+    Bytes vendor = {0x5A};
+    ASSERT_EQ(EApiStorageAreaWrite(EAPI_ID_STORAGE_STD, 5, standard.data(), 3), 0u);
+    ASSERT_EQ(EApiStorageAreaWrite(EAPI_ID_STORAGE_ZEP, 9, vendor.data(), 1), 0u);
+    Reinitialise();
+    OnBoard([](sim::Board& board) { board.Mailbox().faults.outputWithheld = true; });
+    EXPECT_EQ(ReadArea(EAPI_ID_STORAGE_STD, 5, 3), standard);
+    EXPECT_EQ(ReadArea(EAPI_ID_STORAGE_ZEP, 9, 1), vendor);
+    OnBoard([](sim::Board& board) { board.Mailbox().faults = sim::EcMailboxFaults{}; });
+}
+
+// An area written once is committed at every later teardown, written again or not: here its
+// register changed behind the library's back after the first commit.
+TEST_F(E2eEcBoard, WrittenMarksSurviveReinitialisation) {
+    Bytes data = {0xAA};
+    ASSERT_EQ(EApiStorageAreaWrite(EAPI_ID_STORAGE_STD, 5, data.data(), 1), 0u);
+    Reinitialise();
+    OnBoard([](sim::Board& board) { board.Ec().WriteRegister(0x0505, 0x77); });
+    ASSERT_EQ(EApiLibUnInitialize(), EAPI_STATUS_SUCCESS);
+    PowerCycle();
+    EXPECT_EQ(ReadArea(EAPI_ID_STORAGE_STD, 5, 1), Bytes{0x77});
+}
+
+TEST_F(E2eEcBoard, SavedBacklightLevelSurvivesReinitialisation) {
+    ASSERT_EQ(EApiVgaSetBacklightEnable(EAPI_ID_BACKLIGHT_1, EAPI_BACKLIGHT_SET_OFF), 0u);
+    ExpectPanelAt(0);
+    Reinitialise();
+    ASSERT_EQ(EApiVgaSetBacklightEnable(EAPI_ID_BACKLIGHT_1, EAPI_BACKLIGHT_SET_ON), 0u);
+    ExpectPanelAt(80);
+}
+
+// The library still counts the watchdog it started as running: a second start is refused and
+// triggers work.
+TEST_F(E2eEcBoard, WatchdogRunningFlagSurvivesReinitialisation) {
+    ASSERT_EQ(EApiWDogStart(0, 0, 10000), EAPI_STATUS_SUCCESS);
+    Reinitialise();
+    EXPECT_EQ(EApiWDogStart(0, 0, 10000), EAPI_STATUS_RUNNING);
+    EXPECT_EQ(EApiWDogTrigger(), EAPI_STATUS_SUCCESS);
+    ASSERT_EQ(EApiWDogStop(), EAPI_STATUS_SUCCESS);
+}
+
+// The maximum block length is read again at every initialisation.
+TEST_F(E2eEcBoard, I2cMaximumBlockLengthIsReadAgainAtInitialisation) {
+    OnBoard([](sim::Board& board) { board.Ec().Preset(0x0163, 32); });
+    uint32_t length = 0;
+    ASSERT_EQ(EApiI2CGetBusCap(EAPI_ID_I2C_EXTERNAL, &length), EAPI_STATUS_SUCCESS);
+    EXPECT_EQ(length, 128u);
+    Reinitialise();
+    ASSERT_EQ(EApiI2CGetBusCap(EAPI_ID_I2C_EXTERNAL, &length), EAPI_STATUS_SUCCESS);
+    EXPECT_EQ(length, 32u);
+    Bytes buffer(33, 0);
+    EXPECT_EQ(EApiI2CReadTransfer(0, kEeprom, EAPI_I2C_NO_CMD, buffer.data(), 33, 33),
+              EAPI_STATUS_INVALID_BLOCK_LENGTH);
+    EXPECT_EQ(EApiI2CReadTransfer(0, kEeprom, EAPI_I2C_NO_CMD, buffer.data(), 32, 32),
+              EAPI_STATUS_SUCCESS);
 }
 
 // ---- Watchdog: expiry on the virtual clock shows as a reboot
@@ -336,7 +423,7 @@ TEST_F(E2eEcBoard, BacklightBrightnessReadBackTable) {
     for (const Row& row : kTable) {
         ASSERT_EQ(EApiVgaSetBacklightBrightness(EAPI_ID_BACKLIGHT_1, row.bright),
                   EAPI_STATUS_SUCCESS);
-        OnBoard([&](sim::Board& board) { EXPECT_EQ(board.display()->level, row.level); });
+        ExpectPanelAt(row.level);
         uint32_t bright = 0xFFFF;
         ASSERT_EQ(EApiVgaGetBacklightBrightness(EAPI_ID_BACKLIGHT_1, &bright), EAPI_STATUS_SUCCESS);
         EXPECT_EQ(bright, row.readBack) << "set " << row.bright;
@@ -349,12 +436,52 @@ TEST_F(E2eEcBoard, BacklightSwitchedOffAndOnComesBackToItsLevel) {
     EXPECT_EQ(enable, EAPI_BACKLIGHT_SET_ON);  // the board's display starts at level 80
 
     ASSERT_EQ(EApiVgaSetBacklightEnable(EAPI_ID_BACKLIGHT_1, EAPI_BACKLIGHT_SET_OFF), 0u);
-    OnBoard([](sim::Board& board) { EXPECT_EQ(board.display()->level, 0); });
+    ExpectPanelAt(0);
     ASSERT_EQ(EApiVgaGetBacklightEnable(EAPI_ID_BACKLIGHT_1, &enable), EAPI_STATUS_SUCCESS);
     EXPECT_EQ(enable, EAPI_BACKLIGHT_SET_OFF);
 
     ASSERT_EQ(EApiVgaSetBacklightEnable(EAPI_ID_BACKLIGHT_1, EAPI_BACKLIGHT_SET_ON), 0u);
-    OnBoard([](sim::Board& board) { EXPECT_EQ(board.display()->level, 80); });
+    ExpectPanelAt(80);
+}
+
+// A panel whose AC and DC levels differ (80 and 40): the library reads the AC level under the
+// AC policy and the DC level otherwise, and a brightness set puts both at the new level.
+TEST(E2eDisplay, TheLevelReadIsThatOfThePolicysPowerSource) {
+    struct Case {
+        int policy;
+        uint32_t bright;
+    };
+    for (const Case c : {Case{1, 204}, Case{2, 102}, Case{3, 102}}) {
+        SCOPED_TRACE(c.policy);
+        VelmarResetState();
+        TestSystem system;
+        if (TestSystem::HelvacModule().empty()) {
+            GTEST_SKIP() << "no helvac.sys in this build";
+        }
+        const std::string board = system.WriteFile(
+            "boards/panel.json", R"({"display": {"levels": {"min": 0, "max": 100}, "level": 80,
+                                     "dcLevel": 40, "policy": )" +
+                                     std::to_string(c.policy) + "}}");
+        std::string error;
+        ASSERT_TRUE(system.InstallSimulatedEcBoard(board, &error)) << error;
+        ASSERT_EQ(EApiLibInitialize(), EAPI_STATUS_SUCCESS);
+        uint32_t bright = 0;
+        EXPECT_EQ(EApiVgaGetBacklightBrightness(EAPI_ID_BACKLIGHT_1, &bright), EAPI_STATUS_SUCCESS);
+        EXPECT_EQ(bright, c.bright);
+
+        ASSERT_EQ(EApiVgaSetBacklightBrightness(EAPI_ID_BACKLIGHT_1, 153), EAPI_STATUS_SUCCESS);
+        std::shared_ptr<SharedBoard> shared = system.Backend().system.EcBoard(&error);
+        ASSERT_NE(shared, nullptr) << error;
+        {
+            std::lock_guard<std::mutex> guard(shared->mutex);
+            EXPECT_EQ(shared->board->display()->acLevel, 60);
+            EXPECT_EQ(shared->board->display()->dcLevel, 60);
+        }
+        EXPECT_EQ(EApiVgaGetBacklightBrightness(EAPI_ID_BACKLIGHT_1, &bright), EAPI_STATUS_SUCCESS);
+        EXPECT_EQ(bright, 153u);
+        EApiLibUnInitialize();
+        VelmarResetState();
+    }
 }
 
 // ---- Hardware faults, where the families let them count
@@ -389,16 +516,19 @@ TEST_F(E2eEcBoard, FailedGpioReadAnswersZeroWithSuccess) {
     }
 }
 
-// While reads fail but writes go through, a set reads the level register as 0 and so
-// clears every latch outside its mask.
-TEST_F(E2eEcBoard, FailedGpioReadDuringASetClearsTheOtherLatches) {
+// While reads fail but writes go through, a set cannot know the other pins: it fails and
+// changes nothing, neither the latches nor the inputs wired to the board.
+TEST_F(E2eEcBoard, FailedGpioReadDuringASetChangesNothing) {
     ASSERT_EQ(EApiGPIOSetLevel(EAPI_ID_GPIO_GPIO02, 1, EAPI_GPIO_HIGH), EAPI_STATUS_SUCCESS);
     OnBoard(kEcFaults[0].apply);
-    EXPECT_EQ(EApiGPIOSetLevel(EAPI_ID_GPIO_GPIO00, 1, EAPI_GPIO_HIGH), EAPI_STATUS_SUCCESS);
+    EXPECT_EQ(EApiGPIOSetLevel(EAPI_ID_GPIO_GPIO00, 1, EAPI_GPIO_HIGH), EAPI_STATUS_ERROR);
+    EXPECT_EQ(EApiGPIOSetDirection(EAPI_ID_GPIO_GPIO00, 1, EAPI_GPIO_INPUT), EAPI_STATUS_ERROR);
     OnBoard(ClearFaults);
-    uint32_t levels = 0;
-    ASSERT_EQ(EApiGPIOGetLevel(EAPI_ID_GPIO_BANK00, 0x45, &levels), EAPI_STATUS_SUCCESS);
-    EXPECT_EQ(levels, 0x01u);  // pin 2 went low, and pin 6 with it
+    uint32_t value = 0;
+    ASSERT_EQ(EApiGPIOGetLevel(EAPI_ID_GPIO_BANK00, 0x45, &value), EAPI_STATUS_SUCCESS);
+    EXPECT_EQ(value, 0x44u);  // pin 2 still high, and pin 6 with it
+    ASSERT_EQ(EApiGPIOGetDirection(EAPI_ID_GPIO_BANK00, 0xFF, &value), EAPI_STATUS_SUCCESS);
+    EXPECT_EQ(value, 0xC0u);  // pins 6 and 7 still inputs
 }
 
 // The status read decides an I2C transfer: when it fails the answer is EAPI_STATUS_ERROR.
@@ -417,6 +547,26 @@ TEST_F(E2eEcBoard, FailedI2cStatusReadIsAnError) {
         OnBoard(ClearFaults);
         EXPECT_EQ(EApiI2CProbeDevice(EAPI_ID_I2C_EXTERNAL, kEeprom), EAPI_STATUS_SUCCESS);
     }
+}
+
+// A transfer whose writes do not reach the EC is an error: the previous transfer's status
+// and bytes, still in the EC's registers, are never taken for the new device's answer.
+TEST_F(E2eEcBoard, I2cTransferThatCannotBeStartedIsAnError) {
+    char text[5] = {};
+    ASSERT_EQ(EApiI2CReadTransfer(0, kEeprom, EAPI_I2C_ENC_STD_CMD(0x00), text, 4, 4),
+              EAPI_STATUS_SUCCESS);
+    EXPECT_STREQ(text, "SIM-");
+    OnBoard([](sim::Board& board) { board.Mailbox().faults.writesRefused = true; });
+    Bytes buffer(4, 0xEE);
+    EXPECT_EQ(EApiI2CReadTransfer(0, kClockChip, EAPI_I2C_NO_CMD, buffer.data(), 4, 4),
+              EAPI_STATUS_ERROR);
+    EXPECT_EQ(buffer, Bytes(4, 0xEE));
+    EXPECT_EQ(EApiI2CProbeDevice(EAPI_ID_I2C_EXTERNAL, EAPI_I2C_ENC_7BIT_ADDR(0x51)),
+              EAPI_STATUS_ERROR);
+    OnBoard(ClearFaults);
+    EXPECT_EQ(EApiI2CReadTransfer(0, kClockChip, EAPI_I2C_NO_CMD, buffer.data(), 4, 4),
+              EAPI_STATUS_SUCCESS);
+    EXPECT_EQ(buffer, (Bytes{0x00, 0x30, 0x12, 0x02}));
 }
 
 // A watchdog enable (or disable) write that the EC never takes is an error, and the library

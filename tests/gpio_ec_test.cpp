@@ -85,15 +85,14 @@ TEST_F(GpioEcTest, FailedReadCountsAsZeroAndStillSucceeds) {
     EXPECT_TRUE(Errors().empty());
 }
 
-TEST_F(GpioEcTest, WithoutTheEcDeviceGetsAnswerZeroAndSetsWriteNothing) {
+TEST_F(GpioEcTest, WithoutTheEcDeviceGetsAnswerZeroAndSetsFail) {
     Fresh(0xFF, 0xFF);
     Velmar().lib.ecHandle = win::kInvalidHandle;
     uint32_t value = 7;
     EXPECT_EQ(EApiGPIOGetLevelImpl(EAPI_ID_GPIO_GPIO00, 1, &value), EAPI_STATUS_SUCCESS);
     EXPECT_EQ(value, 0u);
-    // The direction reads as all outputs, so the set is accepted.
-    EXPECT_EQ(EApiGPIOSetLevelImpl(EAPI_ID_GPIO_GPIO00, 1, 1), EAPI_STATUS_SUCCESS);
-    EXPECT_EQ(EApiGPIOSetDirectionImpl(EAPI_ID_GPIO_BANK00, 0xFF, 0), EAPI_STATUS_SUCCESS);
+    EXPECT_EQ(EApiGPIOSetLevelImpl(EAPI_ID_GPIO_GPIO00, 1, 1), EAPI_STATUS_ERROR);
+    EXPECT_EQ(EApiGPIOSetDirectionImpl(EAPI_ID_GPIO_BANK00, 0xFF, 0), EAPI_STATUS_ERROR);
     EXPECT_EQ(ec.requests, 0);
 }
 
@@ -202,18 +201,47 @@ TEST_F(GpioEcTest, SetLevelOnAnInputIsRefusedAndWritesNothing) {
     }
 }
 
-TEST_F(GpioEcTest, SetLevelWithFailingAccesses) {
-    // A failed level read counts as 0: every bit outside the mask is cleared.
-    Fresh(0x00, 0xF0);
-    ec.failWhen = [](const EcAccess& a) { return !a.write; };
-    EXPECT_EQ(EApiGPIOSetLevelImpl(EAPI_ID_GPIO_BANK00, 0x03, 0x01), EAPI_STATUS_SUCCESS);
-    EXPECT_EQ(ec.Writes(), (std::vector<EcAccess>{W(kLevel, 0x01)}));
-
-    // A failed direction read reads as all outputs, so a pin that is an input is driven.
-    Fresh(0x20, 0x00);
-    ec.failWhen = [](const EcAccess& a) { return !a.write && a.address == kDir; };
-    EXPECT_EQ(EApiGPIOSetLevelImpl(EAPI_ID_GPIO_GPIO05, 1, 1), EAPI_STATUS_SUCCESS);
-    EXPECT_EQ(ec.Writes(), (std::vector<EcAccess>{W(kLevel, 0x20)}));
+// A set whose read of the direction or level register fails writes nothing and fails: a
+// value built on the failed read would drive inputs or drop the other pins' latches.
+TEST_F(GpioEcTest, SetWithAFailedReadWritesNothingAndFails) {
+    struct Case {
+        const char* name;
+        bool direction;  // set direction instead of level
+        uint32_t id;
+        uint32_t bitmask;
+        uint32_t value;
+        uint16_t failingRead;
+        std::vector<EcAccess> traffic;
+    };
+    const Case cases[] = {
+        {"level: direction read fails", false, EAPI_ID_GPIO_GPIO05, 1, 1, kDir, {R(kDir, 0x20)}},
+        {"level: level read fails",
+         false,
+         EAPI_ID_GPIO_GPIO00,
+         1,
+         1,
+         kLevel,
+         {R(kDir, 0x00), R(kLevel, 0xF0)}},
+        {"bank level: level read fails",
+         false,
+         EAPI_ID_GPIO_BANK00,
+         0x03,
+         0x01,
+         kLevel,
+         {R(kDir, 0x00), R(kLevel, 0xF0)}},
+        {"direction: direction read fails", true, EAPI_ID_GPIO_GPIO00, 1, 1, kDir, {R(kDir, 0x20)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh(c.failingRead == kDir ? 0x20 : 0x00, 0xF0);
+        const uint16_t failing = c.failingRead;
+        ec.failWhen = [failing](const EcAccess& a) { return !a.write && a.address == failing; };
+        const uint32_t status = c.direction ? EApiGPIOSetDirectionImpl(c.id, c.bitmask, c.value)
+                                            : EApiGPIOSetLevelImpl(c.id, c.bitmask, c.value);
+        EXPECT_EQ(status, EAPI_STATUS_ERROR);
+        EXPECT_EQ(ec.log, c.traffic);
+        EXPECT_EQ(ErrorMessages(), std::vector<std::string>{"EC Register Read Failed\n"});
+    }
 
     // A failed write is not reported.
     Fresh(0x00, 0x00);
@@ -235,6 +263,8 @@ TEST_F(GpioEcTest, SetDirectionIsAReadModifyWriteOfTheDirectionRegister) {
         {EAPI_ID_GPIO_GPIO06, 1, 1, 0x81, 0xC1},
         {EAPI_ID_GPIO_GPIO06, 1, 0, 0xFF, 0xBF},
         {EAPI_ID_GPIO_GPIO06, 1, 0x40, 0x00, 0x40},  // a bit pattern: bit 6 set
+        {EAPI_ID_GPIO_GPIO06, 1, 2, 0xFF, 0xBF},     // a bit pattern: bit 6 clear
+        {EAPI_ID_GPIO_GPIO01, 1, 2, 0x00, 0x02},     // a bit pattern: bit 1 set
         {EAPI_ID_GPIO_GPIO00, 1, 1, 0x00, 0x01},
         {EAPI_ID_GPIO_BANK00, 0x0F, 0x05, 0xF0, 0xF5},
         {EAPI_ID_GPIO_BANK00, 0xFF, 0x00, 0xFF, 0x00},
@@ -246,12 +276,6 @@ TEST_F(GpioEcTest, SetDirectionIsAReadModifyWriteOfTheDirectionRegister) {
         EXPECT_EQ(EApiGPIOSetDirectionImpl(c.id, c.bitmask, c.direction), EAPI_STATUS_SUCCESS);
         EXPECT_EQ(ec.log, (std::vector<EcAccess>{R(kDir, c.before), W(kDir, c.after)}));
     }
-
-    // A failed direction read counts as 0.
-    Fresh(0xF0, 0);
-    ec.failWhen = [](const EcAccess& a) { return !a.write; };
-    EXPECT_EQ(EApiGPIOSetDirectionImpl(EAPI_ID_GPIO_BANK00, 0x0F, 0x05), EAPI_STATUS_SUCCESS);
-    EXPECT_EQ(ec.Writes(), (std::vector<EcAccess>{W(kDir, 0x05)}));
 }
 
 TEST_F(GpioEcTest, EveryValidBitCanBeInputOrOutput) {

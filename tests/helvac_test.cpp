@@ -156,6 +156,52 @@ TEST_F(HelvacTest, EachWaitAllowsExactlyThePollLimit) {
     }
 }
 
+// A read that gave up after its polls may still be answered. The next transaction waits that
+// answer out (up to the poll limit) and discards it, so it is never taken for the next
+// register's value; after a success the traffic is the usual one.
+TEST_F(HelvacTest, LateAnswerToAFailedReadIsNeverTheNextValue) {
+    // The answer's delay, in status reads past the point where the read gave up.
+    constexpr uint32_t kGaveUp = 1 + helvac::EC_POLL_LIMIT;
+    struct Case {
+        const char* name;
+        uint32_t late;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"arrives at the next drain", 0, true},
+        {"arrives just after the next drain", 1, true},
+        {"arrives at the last poll of the wait", helvac::EC_POLL_LIMIT, true},
+        {"never arrives", 0, false},
+    };
+    std::vector<PortAccess> usualRead;
+    {
+        HelvacRig fresh;
+        fresh.board->Ec().Preset(0x0011, 0x11);
+        ASSERT_EQ(fresh.Read(0x0011), 0x11);
+        usualRead = fresh.ports.log;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HelvacRig fresh;
+        sim::EcMailbox& mailbox = fresh.board->Mailbox();
+        fresh.board->Ec().Preset(0x0011, 0x11);
+        fresh.board->Ec().Preset(0x0012, 0x22);
+        mailbox.timing.outputDelayReads = kGaveUp + c.late;
+        mailbox.faults.outputWithheld = !c.answered;
+        uint8_t value = 0;
+        EXPECT_FALSE(fresh.Read(0x0011, &value));
+
+        mailbox.timing.outputDelayReads = 1;
+        mailbox.faults.outputWithheld = false;
+        ASSERT_TRUE(fresh.Read(0x0012, &value));
+        EXPECT_EQ(value, 0x22);
+        fresh.ports.Clear();
+        ASSERT_TRUE(fresh.Read(0x0011, &value));
+        EXPECT_EQ(value, 0x11);
+        EXPECT_EQ(fresh.ports.log, usualRead);
+    }
+}
+
 TEST_F(HelvacTest, AbsentChipFailsInTheDrainWithoutSendingAnything) {
     mailbox().faults.absent = true;  // both ports float at 0xFF: OBF looks set forever
     uint8_t value = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "include/EApi.h"
@@ -270,21 +271,39 @@ TEST_F(I2cEcTest, AFailedStatusReadIsAnError) {
     EXPECT_EQ(buffer[0], 0xEE);
 }
 
-TEST_F(I2cEcTest, FailedWritesAndPollsAreIgnoredTheStatusDecides) {
+// A transfer is started only when its whole description reached the EC: the first failed
+// write ends it with EAPI_STATUS_ERROR. Otherwise the EC would run it with the previous
+// transfer's address, counts or data, or, with the start lost, the previous transfer's status
+// and bytes would be taken for this one's.
+TEST_F(I2cEcTest, AFailedWriteBeforeTheStartEndsTheTransfer) {
     InitMaxBlockLength(32);
-    // Every write fails, so the EC is never started; its status register still reads done.
-    ec.regs[0x0162] = 0x08;
-    ec.regs[0x0160] = 0;
-    ec.failWhen = [](const EcAccess& a) { return a.write; };
-    uint8_t data[1] = {0x10};
-    EXPECT_EQ(EApiI2CWriteReadImplEC(0, 0xA0, data, 2, nullptr, 0), EAPI_STATUS_SUCCESS);
-    EXPECT_EQ(ec.Writes().size(), 5u);  // address, two counts, one data byte, start
+    const std::vector<uint16_t> setUp = {0x0161, 0x0164, 0x0165, 0x0400, 0x0401, 0x0160};
+    for (size_t failing = 0; failing < setUp.size(); ++failing) {
+        SCOPED_TRACE(testing::Message() << "write of " << std::hex << setUp[failing] << " fails");
+        // The previous transfer left its status and bytes behind.
+        ec.regs[0x0162] = 0x80;
+        ec.regs[0x0400] = 0x53;
+        ec.log.clear();
+        trace.Clear();
+        const uint16_t address = setUp[failing];
+        ec.failWhen = [address](const EcAccess& a) { return a.write && a.address == address; };
+        uint8_t data[2] = {0x10, 0x20};
+        uint8_t buffer[1] = {0xEE};
+        EXPECT_EQ(EApiI2CWriteReadImplEC(0, 0xA0, data, 3, buffer, 2), EAPI_STATUS_ERROR);
+        EXPECT_EQ(ec.log.size(), failing + 1);  // nothing after the failed write
+        EXPECT_EQ(ec.log.back().address, address);
+        EXPECT_EQ(buffer[0], 0xEE);
+        EXPECT_EQ(ErrorMessages(), std::vector<std::string>{"Transfer Not Started\n"});
+    }
+    EXPECT_EQ(firmware.starts, 0);
+}
 
+TEST_F(I2cEcTest, FailedPollsAreIgnoredTheStatusDecides) {
+    InitMaxBlockLength(32);
     // Every poll fails: all 40 go out, 50 ms apart, then the status is read anyway.
-    ec.log.clear();
-    clock.sleeps.clear();
     ec.failWhen = [](const EcAccess& a) { return !a.write && a.address == 0x0160; };
     firmware.status = 0x08;
+    uint8_t data[1] = {0x10};
     EXPECT_EQ(EApiI2CWriteReadImplEC(0, 0xA0, data, 2, nullptr, 0), EAPI_STATUS_SUCCESS);
     EXPECT_EQ(clock.sleeps, std::vector<uint32_t>(40, 50));
     EXPECT_EQ(clock.now, 2000u);

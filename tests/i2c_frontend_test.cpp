@@ -310,6 +310,25 @@ TEST_F(I2cFrontEndTest, LargestBufferLengthDoesNotWrapTheLimit) {
     EXPECT_EQ(Transfers(), (std::vector<EcTransfer>{{kDevice, 0, 4, {}}}));
 }
 
+// A write the bus refuses anyway is refused before a working buffer is asked for and the
+// caller's bytes are copied into it: the length it claims may be more than its buffer holds.
+TEST_F(I2cFrontEndTest, OverLongWriteIsRefusedBeforeTheCallersBytesAreRead) {
+    uint8_t data[4] = {};
+    g_failArrayNew = true;  // an allocation would show as EAPI_STATUS_ALLOC_ERROR
+    // With one command byte and the address byte, 255 data bytes exceed the limit of 256.
+    for (uint32_t claimed : {255u, 4096u, 0x7FFFFFFFu, 0xFFFFFFF0u}) {
+        SCOPED_TRACE(claimed);
+        trace.Clear();
+        EXPECT_EQ(EApiI2CWriteTransfer(0, kDevice, 0x10, data, claimed),
+                  EAPI_STATUS_INVALID_BLOCK_LENGTH);
+        EXPECT_EQ(trace.Last('E').message, "WriteBCnt>(pMaxBlkLen+1)\n");
+        EXPECT_EQ(EApiI2CWriteTransfer(2, kDevice, 0x80001234, data, claimed),
+                  EAPI_STATUS_UNSUPPORTED);
+    }
+    g_failArrayNew = false;
+    EXPECT_TRUE(board.ec.log.empty());
+}
+
 TEST_F(I2cFrontEndTest, NoWorkingBufferNoTransfer) {
     uint8_t data[2] = {1, 2};
     g_failArrayNew = true;

@@ -1,4 +1,6 @@
-// Runs the built console sample as a user would and checks everything it prints.
+// Runs the built console sample as a user would and checks everything it prints; runs its
+// walk-through in-process on the simulated board with a virtual clock and checks what it did
+// to the board and the pauses it asked for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,10 +12,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "lib/velmarstate.h"
+#include "platform/linux/system.h"
+#include "samples/mornel/mornel.h"
+#include "sim/board.h"
 #include "tests/support/program_run.h"
+#include "tests/support/test_system.h"
 
 namespace {
 
@@ -189,6 +197,97 @@ BoardFacts DefaultBoardFacts() {
     return b;
 }
 
+// The walk-through's console in a test: it prints to a temporary file, and each pause goes by
+// on the virtual clock, noted with the panel's levels at that moment.
+class RecordingConsole : public MornelConsole {
+  public:
+    struct Waited {
+        uint32_t ms;
+        int acLevel;
+        int dcLevel;
+        bool operator==(const Waited&) const = default;
+    };
+
+    explicit RecordingConsole(testing_support::TestSystem& system)
+        : system_(system), out_(std::tmpfile()) {}
+    ~RecordingConsole() override {
+        if (out_ != nullptr) {
+            std::fclose(out_);
+        }
+    }
+
+    std::FILE* Out() override { return out_; }
+    void Wait(uint32_t ms) override {
+        const auto [ac, dc] = PanelLevels();
+        waits.push_back({ms, ac, dc});
+        system_.clock.SleepMs(ms);
+    }
+    void Pause() override { ++keyPauses; }
+
+    std::string Printed() {
+        std::string text;
+        std::rewind(out_);
+        char chunk[4096];
+        size_t got = 0;
+        while ((got = std::fread(chunk, 1, sizeof chunk, out_)) > 0) {
+            text.append(chunk, got);
+        }
+        return text;
+    }
+
+    // The AC and DC levels of the board's panel, -1 when there is no board.
+    std::pair<int, int> PanelLevels() {
+        std::string error;
+        const auto board = system_.Backend().system.EcBoard(&error);
+        if (board == nullptr || board->board->display() == nullptr) {
+            return {-1, -1};
+        }
+        std::lock_guard<std::mutex> guard(board->mutex);
+        return {board->board->display()->acLevel, board->board->display()->dcLevel};
+    }
+
+    std::vector<Waited> waits;
+    int keyPauses = 0;
+
+  private:
+    testing_support::TestSystem& system_;
+    std::FILE* out_;
+};
+
+void PrintTo(const RecordingConsole::Waited& p, std::ostream* os) {
+    *os << p.ms << " ms at AC " << p.acLevel << ", DC " << p.dcLevel;
+}
+
+// The panel starts at level 80 of 100. Each backlight step is followed by a pause of 1000 ms
+// with the panel at the step's level (brightness 50 and 200 are levels 19 and 78; the saved
+// brightness 204 is 80 again), the switch-on by none; the storage write and the storage read
+// are each followed by 100 ms. The panel ends where it started.
+TEST(MornelWalkThrough, PausesAfterEachStepAndLeavesThePanelAsItFoundIt) {
+    VelmarResetState();
+    testing_support::TestSystem system;
+    if (testing_support::TestSystem::HelvacModule().empty()) {
+        GTEST_SKIP() << "no helvac.sys in this build";
+    }
+    std::string error;
+    ASSERT_TRUE(system.InstallSimulatedEcBoard(testing_support::TestSystem::DefaultBoard(), &error))
+        << error;
+    RecordingConsole console(system);
+    ASSERT_NE(console.Out(), nullptr);
+
+    EXPECT_EQ(MornelRun(console), 0);
+
+    const std::vector<RecordingConsole::Waited> expected = {
+        {1000, 19, 19}, {1000, 78, 78}, {1000, 80, 80}, {1000, 0, 0}, {100, 80, 80}, {100, 80, 80},
+    };
+    EXPECT_EQ(console.waits, expected);
+    EXPECT_EQ(console.PanelLevels(), std::make_pair(80, 80));
+    EXPECT_EQ(console.keyPauses, 1);
+    std::string printed = ExpectedWalkThrough(DefaultBoardFacts());
+    printed.erase(printed.size() - std::string(kPausePrompt).size());  // the program's own
+    EXPECT_EQ(console.Printed(), printed);
+    VelmarResetState();
+}
+
 TEST_F(MornelEndToEnd, WalksThroughTheDefaultSimulatedBoardTwice) {
     if (kSimInstallPath == nullptr || !fs::exists(kSimInstallPath)) {
         GTEST_SKIP() << "the simulated-board installer is not built in this configuration";
@@ -204,6 +303,8 @@ TEST_F(MornelEndToEnd, WalksThroughTheDefaultSimulatedBoardTwice) {
         ASSERT_TRUE(result.started);
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(result.out, ExpectedWalkThrough(DefaultBoardFacts())) << result.err;
+        // Four backlight pauses of 1000 ms and two storage pauses of 100 ms, on real time.
+        EXPECT_GE(result.elapsed.count(), 4200);
     }
 }
 

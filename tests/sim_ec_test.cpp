@@ -48,17 +48,23 @@ TEST(SimEcWatchdog, ExpiryResetsTheBoardAndRewritingTheTimeoutReloads) {
     EXPECT_EQ(BootCounter(rig), boots + 1);
 }
 
+// A storage command as the library sends it: written, then the EC given its time.
+void StorageCommand(HelvacRig& rig, uint16_t address, uint8_t value) {
+    ASSERT_TRUE(rig.Write(address, value));
+    rig.clock.SleepMs(200);
+}
+
 TEST(SimEcStorage, CommittedAreasSurviveANewBoardOnTheSameStateFile) {
     ScratchDir dir("storage");
     const std::string state = dir.File("state/board-state.json");
     {
         HelvacRig rig(state);
-        ASSERT_TRUE(rig.Write(0x0178, 0x01));  // open
+        StorageCommand(rig, 0x0178, 0x01);  // open
         for (uint16_t i = 0; i < 3; ++i) {
             ASSERT_TRUE(rig.Write(0x0505 + i, 0xAA + i));
             ASSERT_TRUE(rig.Write(0x0410 + i, 0x55));
         }
-        ASSERT_TRUE(rig.Write(0x0178, 0x02));  // commit the standard area only
+        StorageCommand(rig, 0x0178, 0x02);  // commit the standard area only
         EXPECT_EQ(rig.Read(0x0178), 0);
         EXPECT_TRUE(rig.board->StateError().empty()) << rig.board->StateError();
     }
@@ -69,19 +75,55 @@ TEST(SimEcStorage, CommittedAreasSurviveANewBoardOnTheSameStateFile) {
     {
         HelvacRig rig(state);
         EXPECT_EQ(rig.Read(0x0505), 0x00);  // the window is loaded by the opening command
-        ASSERT_TRUE(rig.Write(0x0178, 0x01));
+        StorageCommand(rig, 0x0178, 0x01);
         EXPECT_EQ(rig.Read(0x0505), 0xAA);
         EXPECT_EQ(rig.Read(0x0506), 0xAB);
         EXPECT_EQ(rig.Read(0x0507), 0xAC);
         EXPECT_EQ(rig.Read(0x0410), 0x00);  // never committed
 
         ASSERT_TRUE(rig.Write(0x0410, 0x99));
-        ASSERT_TRUE(rig.Write(0x0278, 0x08));  // commit the vendor area
+        StorageCommand(rig, 0x0278, 0x08);  // commit the vendor area
     }
     HelvacRig rig(state);
-    ASSERT_TRUE(rig.Write(0x0178, 0x01));
+    StorageCommand(rig, 0x0178, 0x01);
     EXPECT_EQ(rig.Read(0x0410), 0x99);
     EXPECT_EQ(rig.Read(0x0505), 0xAA);
+}
+
+// A storage command takes the EC 150 ms on the default board and acts when it is done. While
+// it runs the command register reads it back and a further command is not taken; power lost
+// before it is done loses it.
+TEST(SimEcStorage, CommandsTakeBoardTime) {
+    ScratchDir dir("storage-time");
+    const std::string state = dir.File("board-state.json");
+    {
+        HelvacRig rig(state);
+        StorageCommand(rig, 0x0178, 0x01);
+        ASSERT_TRUE(rig.Write(0x0500, 0x11));
+        ASSERT_TRUE(rig.Write(0x0178, 0x02));
+        EXPECT_EQ(rig.Read(0x0178), 0x02);  // under way
+        ASSERT_TRUE(rig.Write(0x0400, 0x22));
+        ASSERT_TRUE(rig.Write(0x0278, 0x08));  // sent without waiting: not taken
+        rig.clock.Advance(149);
+        EXPECT_EQ(rig.Read(0x0178), 0x02);
+        rig.clock.Advance(1);
+        EXPECT_EQ(rig.Read(0x0178), 0x00);
+        EXPECT_EQ(rig.Read(0x0278), 0x00);
+
+        // The opening loads the windows when it is done, over what was written meanwhile.
+        ASSERT_TRUE(rig.Write(0x0178, 0x01));
+        ASSERT_TRUE(rig.Write(0x0501, 0x33));
+        rig.clock.Advance(150);
+        EXPECT_EQ(rig.Read(0x0500), 0x11);
+        EXPECT_EQ(rig.Read(0x0501), 0x00);
+
+        ASSERT_TRUE(rig.Write(0x0500, 0x44));
+        ASSERT_TRUE(rig.Write(0x0178, 0x02));  // the power goes before it is done
+    }
+    HelvacRig rig(state);
+    StorageCommand(rig, 0x0178, 0x01);
+    EXPECT_EQ(rig.Read(0x0500), 0x11);
+    EXPECT_EQ(rig.Read(0x0400), 0x00);
 }
 
 TEST(SimEcStorage, BootCounterAndRunningTimeSurviveAPowerCycle) {
@@ -212,6 +254,25 @@ TEST(SimEcI2c, EepromWritesAndReadsSequentiallyAndKeepsItsContents) {
     EXPECT_EQ(Transfer(rig, 0x50, {0x40}, 3).data, (std::vector<uint8_t>{0x11, 0x22, 0x33}));
 }
 
+// A transfer takes the EC 10 ms on the default board: a host that polls without waiting sees
+// it busy for all its polls.
+TEST(SimEcI2c, TransfersTakeBoardTime) {
+    HelvacRig rig;
+    ASSERT_TRUE(rig.Write(0x0161, 0x50 << 1));
+    ASSERT_TRUE(rig.Write(0x0164, 0));
+    ASSERT_TRUE(rig.Write(0x0165, 0));
+    ASSERT_TRUE(rig.Write(0x0160, 1));
+    for (int poll = 0; poll < 40; ++poll) {
+        EXPECT_EQ(rig.Read(0x0160), 1);
+    }
+    EXPECT_EQ(rig.Read(0x0162), 0x01);
+    rig.clock.Advance(9);
+    EXPECT_EQ(rig.Read(0x0160), 1);
+    rig.clock.Advance(1);
+    EXPECT_EQ(rig.Read(0x0160), 0);
+    EXPECT_EQ(rig.Read(0x0162), 0x08);
+}
+
 TEST(SimEcI2c, StalledAndHungBuses) {
     HelvacRig rig;
     rig.board->Ec().faults.i2cNeverCompletes = true;
@@ -236,6 +297,20 @@ TEST(SimEcMailbox, HostBytesWrittenOverAnUntakenByteAreCounted) {
     EXPECT_EQ(rig.ports.InByte(0x68), 0xFF);
 }
 
+// With writes refused the EC never takes a write's data byte, so every register write fails
+// after the driver's polls, while reads go on working.
+TEST(SimEcMailbox, RefusedWritesFailAndReadsStillWork) {
+    HelvacRig rig;
+    rig.board->Ec().Preset(0x0012, 0x34);
+    rig.board->Mailbox().faults.writesRefused = true;
+    EXPECT_FALSE(rig.Write(0x0012, 0x56));
+    EXPECT_EQ(rig.Read(0x0012), 0x34);
+    EXPECT_EQ(rig.board->Ec().Peek(0x0012), 0x34);
+    rig.board->Mailbox().faults.writesRefused = false;
+    EXPECT_TRUE(rig.Write(0x0012, 0x56));
+    EXPECT_EQ(rig.Read(0x0012), 0x56);
+}
+
 TEST(SimBoard, DefaultBoardStringsAndDisplay) {
     testing_support::VirtualClock clock;
     std::string error;
@@ -248,7 +323,44 @@ TEST(SimBoard, DefaultBoardStringsAndDisplay) {
     ASSERT_NE(board->display(), nullptr);
     EXPECT_EQ(board->display()->levels.size(), 101u);
     EXPECT_EQ(board->display()->levels.back(), 100);
-    EXPECT_EQ(board->display()->level, 80);
+    EXPECT_EQ(board->display()->acLevel, 80);
+    EXPECT_EQ(board->display()->dcLevel, 80);
+}
+
+// A panel whose AC and DC levels differ: a query reports the description's policy and both
+// levels; a set changes the levels its policy names, each snapped down to a supported level.
+TEST(SimBoard, DisplayWithItsOwnLevelForEachPowerSource) {
+    ScratchDir dir("display");
+    const std::string path = dir.File("board.json");
+    std::ofstream(path) << R"({"display": {"levels": [0, 10, 40, 70, 100], "level": 70,
+                                           "dcLevel": 40, "policy": 2}})";
+    testing_support::VirtualClock clock;
+    std::string error;
+    auto board = sim::Board::Load(path, "", clock, &error);
+    ASSERT_TRUE(board) << error;
+    sim::Display& panel = *board->display();
+    EXPECT_EQ(panel.policy, sim::Display::kPolicyDc);
+    EXPECT_EQ(panel.acLevel, 70);
+    EXPECT_EQ(panel.dcLevel, 40);
+
+    struct Case {
+        uint8_t policy, ac, dc;
+        bool accepted;
+        uint8_t acAfter, dcAfter;
+    };
+    const Case cases[] = {
+        {sim::Display::kPolicyAc, 55, 0, true, 40, 40},
+        {sim::Display::kPolicyDc, 0, 100, true, 40, 100},
+        {sim::Display::kPolicyBoth, 10, 99, true, 10, 70},
+        {sim::Display::kPolicyBoth, 5, 101, false, 10, 70},  // above the highest level
+        {0, 100, 100, false, 10, 70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.policy) << " " << int(c.ac) << " " << int(c.dc));
+        EXPECT_EQ(panel.Set(c.policy, c.ac, c.dc), c.accepted);
+        EXPECT_EQ(panel.acLevel, c.acAfter);
+        EXPECT_EQ(panel.dcLevel, c.dcAfter);
+    }
 }
 
 TEST(SimBoard, MalformedFilesGiveAClearError) {
@@ -270,6 +382,7 @@ TEST(SimBoard, MalformedFilesGiveAClearError) {
          "ec.i2c.devices[0].address"},
         {"{\"ec\": {\"storage\": {\"standard\": \"0g\"}}}", "ec.storage.standard"},
         {"{\"display\": {\"levels\": [5, 3]}}", "display.levels"},
+        {"{\"display\": {\"levels\": [5], \"policy\": 0}}", "display.policy"},
         {"{\"baseBoard\": {\"product\": 7}}", "baseBoard.product"},
     };
     testing_support::VirtualClock clock;

@@ -206,10 +206,11 @@ TEST_F(StorageTest, CommitCommandsOnlyForWrittenAreasInTableOrder) {
     const Case cases[] = {
         {"nothing written", {}, {}},
         {"standard area", {EAPI_ID_STORAGE_STD}, {W(0x0178, 0x02)}},
-        {"vendor area", {EAPI_ID_STORAGE_ZEP}, {W(0x0278, 0x08)}},
+        // The vendor area's registers are reloaded and its written byte put back first.
+        {"vendor area", {EAPI_ID_STORAGE_ZEP}, {W(0x0178, 0x01), W(0x0400, 0x42), W(0x0278, 0x08)}},
         {"both, vendor first",
          {EAPI_ID_STORAGE_ZEP, EAPI_ID_STORAGE_STD},
-         {W(0x0178, 0x02), W(0x0278, 0x08)}},
+         {W(0x0178, 0x02), W(0x0178, 0x01), W(0x0400, 0x42), W(0x0278, 0x08)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,7 +224,13 @@ TEST_F(StorageTest, CommitCommandsOnlyForWrittenAreasInTableOrder) {
         clock.sleeps.clear();
         StorageCommitAreas();
         EXPECT_EQ(ec.log, c.commits);
-        EXPECT_EQ(clock.sleeps, std::vector<uint32_t>(c.commits.size(), 200));
+        std::vector<uint32_t> waits;  // one after each command
+        for (const EcAccess& a : c.commits) {
+            if (a.address == 0x0178 || a.address == 0x0278) {
+                waits.push_back(200);
+            }
+        }
+        EXPECT_EQ(clock.sleeps, waits);
     }
 }
 
@@ -245,6 +252,36 @@ TEST_F(StorageTest, ImagesAndMarksOutliveATeardown) {
     uint8_t back[3] = {};
     ASSERT_EQ(EApiStorageAreaReadImpl(EAPI_ID_STORAGE_STD, 5, back, 3), EAPI_STATUS_SUCCESS);
     EXPECT_EQ(std::vector<uint8_t>(back, back + 3), (std::vector<uint8_t>{0xAA, 0xAB, 0xAC}));
+}
+
+// The vendor area shares its registers with the EC's I2C data buffer. Its commit first has
+// the EC reload them from non-volatile memory and puts back the bytes the caller wrote, so
+// neither a transfer's leftovers nor bytes the caller never wrote are saved; once committed,
+// a byte is not put back again.
+TEST_F(StorageTest, VendorCommitSavesTheCallersBytesNotTheI2cLeftovers) {
+    uint8_t data[2] = {0x11, 0x12};
+    ASSERT_EQ(EApiStorageAreaWriteImpl(EAPI_ID_STORAGE_ZEP, 3, data, 2), EAPI_STATUS_SUCCESS);
+    // A transfer leaves its byte in the shared registers; a read shows it.
+    ec.regs[0x0403] = 0x53;
+    uint8_t read = 0;
+    ASSERT_EQ(EApiStorageAreaReadImpl(EAPI_ID_STORAGE_ZEP, 3, &read, 1), EAPI_STATUS_SUCCESS);
+    EXPECT_EQ(read, 0x53);
+    ec.log.clear();
+
+    // The opening command does not get through: committing now would save the leftovers.
+    ec.failWhen = [](const EcAccess& a) { return a.address == 0x0178; };
+    StorageCommitAreas();
+    EXPECT_EQ(ec.log, (std::vector<EcAccess>{W(0x0178, 0x01)}));
+
+    ec.failWhen = nullptr;
+    ec.log.clear();
+    StorageCommitAreas();
+    EXPECT_EQ(ec.log, (std::vector<EcAccess>{W(0x0178, 0x01), W(0x0403, 0x11), W(0x0404, 0x12),
+                                             W(0x0278, 0x08)}));
+
+    ec.log.clear();
+    StorageCommitAreas();
+    EXPECT_EQ(ec.log, (std::vector<EcAccess>{W(0x0178, 0x01), W(0x0278, 0x08)}));
 }
 
 }  // namespace

@@ -105,21 +105,32 @@ TEST_F(WdtEcTest, SecondStartIsRefusedWithoutTouchingTheEc) {
                   "EApiWDogStartImpl: Watchdog alread runing, need to stop before starting\n"}));
 }
 
-TEST_F(WdtEcTest, FailedTimeoutWriteIsIgnoredButFailedEnableWriteIsAnError) {
-    ec.failWhen = [](const EcAccess& a) { return a.address == 0x0041; };
-    EXPECT_EQ(EApiWDogStartImpl(0, 0, 5000), EAPI_STATUS_SUCCESS);
-    EXPECT_EQ(ec.log, (std::vector<EcAccess>{W(0x0041, 5), W(0x0040, 1)}));
-    EXPECT_EQ(Velmar().wdtEc.running, 0xFFFFFFFFu);
-
-    VelmarResetState();
-    Velmar().lib.ecHandle = FakeEcDevice::kEcHandle;
-    ec.log.clear();
-    ec.failWhen = [](const EcAccess& a) { return a.address == 0x0040; };
-    EXPECT_EQ(EApiWDogStartImpl(0, 0, 5000), EAPI_STATUS_ERROR);
-    EXPECT_EQ(ec.log, (std::vector<EcAccess>{W(0x0041, 5), W(0x0040, 1)}));
-    EXPECT_EQ(Velmar().wdtEc.running, 0u);
-    EXPECT_TRUE(Errors().empty());                        // the failed write has no message
-    EXPECT_EQ(EApiWDogTriggerImpl(), EAPI_STATUS_ERROR);  // still stopped
+// A start whose timeout or enable write fails is an error and leaves the watchdog stopped. A
+// failed timeout write stops the start before the enable: the EC would otherwise run the
+// watchdog with whatever timeout it held (0 after power-up, an immediate reset).
+TEST_F(WdtEcTest, FailedTimeoutOrEnableWriteFailsTheStart) {
+    struct Case {
+        uint16_t failing;
+        std::vector<EcAccess> traffic;
+    };
+    const Case cases[] = {
+        {0x0041, {W(0x0041, 5)}},
+        {0x0040, {W(0x0041, 5), W(0x0040, 1)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing);
+        VelmarResetState();
+        Velmar().lib.ecHandle = FakeEcDevice::kEcHandle;
+        ec.log.clear();
+        trace.Clear();
+        const uint16_t failing = c.failing;
+        ec.failWhen = [failing](const EcAccess& a) { return a.address == failing; };
+        EXPECT_EQ(EApiWDogStartImpl(0, 0, 5000), EAPI_STATUS_ERROR);
+        EXPECT_EQ(ec.log, c.traffic);
+        EXPECT_EQ(Velmar().wdtEc.running, 0u);
+        EXPECT_TRUE(Errors().empty());                        // the failed write has no message
+        EXPECT_EQ(EApiWDogTriggerImpl(), EAPI_STATUS_ERROR);  // still stopped
+    }
 }
 
 TEST_F(WdtEcTest, TriggerBeforeStartIsRefusedAndSendsNothing) {

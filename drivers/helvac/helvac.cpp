@@ -46,6 +46,21 @@ HelvacDevice* g_device = nullptr;
 HelvacDevice::HelvacDevice(kernel::PortIo& ports, kernel::RequestLock& lock)
     : ports_(ports), lock_(lock) {}
 
+// A read that gave up may still be answered. Waits for that answer, up to the poll limit, and
+// discards it, so that it is not taken for the value of the request that follows.
+void HelvacDevice::EcDiscardLateAnswer() {
+    pollCounter_ = EC_POLL_LIMIT;
+    uint8_t status = ports_.InByte(EC_CMD_PORT);
+    while ((status & EC_STATUS_OBF) == 0) {
+        if (pollCounter_ == 0) {
+            return;  // no late answer came
+        }
+        --pollCounter_;
+        status = ports_.InByte(EC_CMD_PORT);
+    }
+    (void)ports_.InByte(EC_DATA_PORT);
+}
+
 // Discards bytes the EC left in its output buffer (a late answer to an earlier request).
 bool HelvacDevice::EcDrainOutput() {
     pollCounter_ = EC_POLL_LIMIT;
@@ -89,6 +104,15 @@ bool HelvacDevice::EcWaitOutputFull() {
 }
 
 bool HelvacDevice::EcTransact(EcMode mode, uint8_t* request) {
+    if (lastTransactionFailed_) {
+        EcDiscardLateAnswer();
+    }
+    const bool ok = EcTransactOnce(mode, request);
+    lastTransactionFailed_ = !ok;
+    return ok;
+}
+
+bool HelvacDevice::EcTransactOnce(EcMode mode, uint8_t* request) {
     if (!EcDrainOutput()) {
         return false;
     }

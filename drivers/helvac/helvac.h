@@ -33,8 +33,9 @@ class HelvacDevice : public kernel::DriverCore {
     kernel::NtStatus Dispatch(kernel::Request& request) override;
 
     // One mailbox transaction on a three-byte register request. A write sets the write flag
-    // in request[0]; a read stores the register's value in request[2]. The caller holds the
-    // request lock.
+    // in request[0]; a read stores the register's value in request[2]. After a failed
+    // transaction the next one first waits out and discards a late answer. The caller holds
+    // the request lock.
     bool EcTransact(EcMode mode, uint8_t* request);
     bool EcReadByte(uint16_t address, uint8_t* destination);
     // Reads `first` into the high byte and `second` into the low byte of a little-endian
@@ -42,6 +43,8 @@ class HelvacDevice : public kernel::DriverCore {
     bool EcReadWord(uint16_t first, uint16_t second, uint8_t* destination);
 
   private:
+    bool EcTransactOnce(EcMode mode, uint8_t* request);
+    void EcDiscardLateAnswer();
     bool EcDrainOutput();
     bool EcWaitInputEmpty();
     bool EcWaitOutputFull();
@@ -61,6 +64,8 @@ class HelvacDevice : public kernel::DriverCore {
     kernel::PortIo& ports_;
     kernel::RequestLock& lock_;
     uint32_t pollCounter_ = 0;  // driver-wide, touched only under the lock
+    // The last transaction failed, so the EC may still answer it.
+    bool lastTransactionFailed_ = false;
 };
 
 // The portable driver entry: creates the device core over the host's ports and a new request

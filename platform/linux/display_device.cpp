@@ -28,28 +28,15 @@ namespace {
 constexpr uint32_t kMaxByteLevels = 255;
 constexpr uint32_t kPercentLevels = 100;
 
-// What the device needs of a backlight.
+// What the device needs of a backlight. Records are DISPLAY_BRIGHTNESS: policy, AC level,
+// DC level.
 class Brightness {
   public:
     virtual ~Brightness() = default;
     virtual bool Levels(std::vector<uint8_t>* levels) = 0;
-    virtual bool Current(uint8_t* level) = 0;
-    virtual win::NtStatus Set(uint8_t level) = 0;
+    virtual bool Current(uint8_t record[display::kBrightnessRecordSize]) = 0;
+    virtual win::NtStatus Set(const uint8_t record[display::kBrightnessRecordSize]) = 0;
 };
-
-// The highest supported level not above the one asked for (the lowest if all are above).
-bool Snap(const std::vector<uint8_t>& levels, uint8_t wanted, uint8_t* level) {
-    if (levels.empty() || wanted > levels.back()) {
-        return false;
-    }
-    *level = levels.front();
-    for (uint8_t l : levels) {
-        if (l <= wanted) {
-            *level = l;
-        }
-    }
-    return true;
-}
 
 class SimulatedBrightness : public Brightness {
   public:
@@ -60,20 +47,19 @@ class SimulatedBrightness : public Brightness {
         *levels = board_->board->display()->levels;
         return true;
     }
-    bool Current(uint8_t* level) override {
+    bool Current(uint8_t record[display::kBrightnessRecordSize]) override {
         std::lock_guard<std::mutex> guard(board_->mutex);
-        *level = board_->board->display()->level;
+        const sim::Display& panel = *board_->board->display();
+        record[0] = panel.policy;
+        record[1] = panel.acLevel;
+        record[2] = panel.dcLevel;
         return true;
     }
-    win::NtStatus Set(uint8_t wanted) override {
+    win::NtStatus Set(const uint8_t record[display::kBrightnessRecordSize]) override {
         std::lock_guard<std::mutex> guard(board_->mutex);
-        sim::Display& display = *board_->board->display();
-        uint8_t level = 0;
-        if (!Snap(display.levels, wanted, &level)) {
-            return win::kStatusInvalidParameter;
-        }
-        display.level = level;
-        return win::kStatusSuccess;
+        return board_->board->display()->Set(record[0], record[1], record[2])
+                   ? win::kStatusSuccess
+                   : win::kStatusInvalidParameter;
     }
 
   private:
@@ -108,7 +94,8 @@ class SysfsBrightness : public Brightness {
         }
         return true;
     }
-    bool Current(uint8_t* level) override {
+    // One backlight: the same level for both power sources.
+    bool Current(uint8_t record[display::kBrightnessRecordSize]) override {
         uint32_t max = 0;
         uint32_t raw = 0;
         if (!ReadNumber(folder_ + "/max_brightness", &max) ||
@@ -116,11 +103,28 @@ class SysfsBrightness : public Brightness {
             return false;
         }
         raw = std::min(raw, max);
-        *level = static_cast<uint8_t>(
+        const uint8_t level = static_cast<uint8_t>(
             Percent(max) ? (static_cast<uint64_t>(raw) * kPercentLevels + max / 2) / max : raw);
+        record[0] = display::kDisplayPolicyBoth;
+        record[1] = level;
+        record[2] = level;
         return true;
     }
-    win::NtStatus Set(uint8_t level) override {
+    // The level of the policy's power source (AC for "both").
+    win::NtStatus Set(const uint8_t record[display::kBrightnessRecordSize]) override {
+        switch (record[0]) {
+            case display::kDisplayPolicyAc:
+            case display::kDisplayPolicyBoth:
+                return SetLevel(record[1]);
+            case display::kDisplayPolicyDc:
+                return SetLevel(record[2]);
+            default:
+                return win::kStatusInvalidParameter;
+        }
+    }
+
+  private:
+    win::NtStatus SetLevel(uint8_t level) {
         uint32_t max = 0;
         if (!ReadNumber(folder_ + "/max_brightness", &max)) {
             return win::kStatusUnsuccessful;
@@ -143,7 +147,6 @@ class SysfsBrightness : public Brightness {
         return ok ? win::kStatusSuccess : win::kStatusUnsuccessful;
     }
 
-  private:
     static bool Percent(uint32_t max) { return max > kMaxByteLevels; }
     static uint32_t Top(uint32_t max) { return Percent(max) ? kPercentLevels : max; }
 
@@ -201,16 +204,12 @@ class DisplayDevice : public kernel::DriverCore {
                 return win::kStatusSuccess;
             }
             case display::IOCTL_VIDEO_QUERY_DISPLAY_BRIGHTNESS: {
-                uint8_t level = 0;
                 if (request.outputLength < display::kBrightnessRecordSize) {
                     return win::kStatusBufferTooSmall;
                 }
-                if (!brightness_->Current(&level)) {
+                if (!brightness_->Current(request.buffer)) {
                     return win::kStatusUnsuccessful;
                 }
-                request.buffer[0] = display::kDisplayPolicyBoth;
-                request.buffer[1] = level;
-                request.buffer[2] = level;
                 request.information = display::kBrightnessRecordSize;
                 return win::kStatusSuccess;
             }
@@ -218,16 +217,7 @@ class DisplayDevice : public kernel::DriverCore {
                 if (request.inputLength < display::kBrightnessRecordSize) {
                     return win::kStatusInvalidParameter;
                 }
-                // One backlight: the level of the policy's power source (AC for "both").
-                switch (request.buffer[0]) {
-                    case display::kDisplayPolicyAc:
-                    case display::kDisplayPolicyBoth:
-                        return brightness_->Set(request.buffer[1]);
-                    case display::kDisplayPolicyDc:
-                        return brightness_->Set(request.buffer[2]);
-                    default:
-                        return win::kStatusInvalidParameter;
-                }
+                return brightness_->Set(request.buffer);
             }
             default:
                 return win::kStatusNotSupported;

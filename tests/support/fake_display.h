@@ -3,6 +3,7 @@
 // the three brightness operations.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -31,6 +32,9 @@ class FakeDisplay : public platform::DeviceIo {
     // The display's current state, as the query reports it.
     BrightnessRecord current = {3, 50, 50};
     bool failSupported = false;
+    // A list longer than the caller's area: refused (false), or cut to the area with the whole
+    // list's length reported, as a device that overstates its answer (true).
+    bool overstateSupported = false;
     bool failQuery = false;
     bool failSet = false;
     // Every set request that reached the display, in order (failed ones too).
@@ -70,10 +74,10 @@ class FakeDisplay : public platform::DeviceIo {
                     return Fail(win::kErrorNotSupported);
                 }
                 const uint32_t n = static_cast<uint32_t>(supportedLevels.size());
-                if (outLen < n) {
+                if (outLen < n && !overstateSupported) {
                     return Fail(win::kErrorInsufficientBuffer);
                 }
-                std::memcpy(out, supportedLevels.data(), n);
+                std::memcpy(out, supportedLevels.data(), std::min(n, outLen));
                 *bytesReturned = n;
                 return Succeed();
             }
