@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "sim/board.h"
 
@@ -35,6 +38,41 @@ std::string Stem(const std::string& path) {
         name.erase(dot);
     }
     return name;
+}
+
+// A process that ends does not power its boards off: they run on, as a board outlives a
+// program. What their firmware finishes meanwhile (a storage commit whose time is up) only
+// happens at the next access, and none follows the process's last one, so at exit each board
+// is brought up to its time once more; a change of its non-volatile state is saved then.
+struct BoardsToSettle {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<SharedBoard>> boards;
+};
+
+BoardsToSettle& SettleList() {
+    static auto* list = new BoardsToSettle;  // never destroyed: the exit handler uses it
+    return *list;
+}
+
+void SettleBoardsAtExit() {
+    BoardsToSettle& list = SettleList();
+    std::lock_guard<std::mutex> guard(list.mutex);
+    for (const std::weak_ptr<SharedBoard>& weak : list.boards) {
+        if (std::shared_ptr<SharedBoard> shared = weak.lock()) {
+            std::lock_guard<std::mutex> boardGuard(shared->mutex);
+            shared->board->Ec().Nv();
+        }
+    }
+}
+
+void SettleAtExit(const std::shared_ptr<SharedBoard>& board) {
+    static const bool registered = std::atexit(SettleBoardsAtExit) == 0;
+    (void)registered;
+    BoardsToSettle& list = SettleList();
+    std::lock_guard<std::mutex> guard(list.mutex);
+    std::erase_if(list.boards,
+                  [](const std::weak_ptr<SharedBoard>& weak) { return weak.expired(); });
+    list.boards.push_back(board);
 }
 
 // Follows a relative path below `base`, matching each component without regard to case when
@@ -233,6 +271,7 @@ std::shared_ptr<SharedBoard> LinuxSystem::Board(const std::string& description,
     }
     auto shared = std::make_shared<SharedBoard>(std::move(board));
     boards_[description] = shared;
+    SettleAtExit(shared);
     return shared;
 }
 
