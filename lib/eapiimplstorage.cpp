@@ -172,19 +172,24 @@ void StorageOpenAreas() {
     StorageSendCommand(kEcStorageOpenAddress, kEcStorageOpenData);
 }
 
-void StorageCommitAreas() {
+bool StorageCommitAreas() {
     // The marks stay: an area written once is committed at every later teardown.
     StorageState& s = Velmar().storage;
+    bool committed = true;
     for (uint32_t i = 0; i < kStorageAreaCount; ++i) {
         if (s.written[i] != 1) {
             continue;
         }
         // Committing the shared registers as they are would save an I2C transfer's bytes.
         if (kStorageAreas[i].sharesI2cBuffer && !StorageRestoreSharedArea(i)) {
-            continue;  // the caller's bytes stay unsaved for the next teardown
+            committed = false;  // the caller's bytes stay unsaved for the next teardown
+            continue;
         }
         if (StorageSendCommand(kStorageAreas[i].commitAddress, kStorageAreas[i].commitData)) {
             std::fill(std::begin(s.unsaved[i]), std::end(s.unsaved[i]), false);
+        } else {
+            committed = false;
         }
     }
+    return committed;
 }

@@ -23,4 +23,6 @@ uint32_t EApiStorageCapImpl(uint32_t Id, uint32_t* pStorageSize, uint32_t* pBloc
 uint32_t EApiStorageAreaReadImpl(uint32_t Id, uint32_t Offset, void* pBuffer, uint32_t ByteCnt);
 uint32_t EApiStorageAreaWriteImpl(uint32_t Id, uint32_t Offset, void* pBuffer, uint32_t ByteCnt);
 void StorageOpenAreas();
-void StorageCommitAreas();
+// Commits every area written since the library started; false when a commit did not reach
+// the EC (its bytes stay marked for the next teardown).
+bool StorageCommitAreas();

@@ -176,11 +176,17 @@ uint32_t EApiLibUnInitializeImpl() {
         return EAPI_STATUS_NOT_INITIALIZED;
     }
 
-    StorageCommitAreas();
+    const bool committed = StorageCommitAreas();
     CloseDevice(&lib.ecHandle);
     CloseDevice(&lib.tolmarHandle);
     // The watchdog keeps running: stopping it is the application's decision.
     lib.initialised = 0;
+    // The library is un-initialised either way; a commit the EC did not take is the
+    // caller's to know, as its bytes are not saved.
+    if (!committed) {
+        EAPI_REPORT_ERR(EAPI_STATUS_WRITE_ERROR, "Storage Commit Failed");
+        return EAPI_STATUS_WRITE_ERROR;
+    }
     EAPI_REPORT_LOG(EAPI_STATUS_SUCCESS, "Library Uninitialized");
     return EAPI_STATUS_SUCCESS;
 }

@@ -1,12 +1,19 @@
 #include "sim/board.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -268,7 +275,7 @@ class BoardLoader {
             Object(*eeproms, At("eeproms"));
             for (Board::PersistedEeprom& eeprom : board_.eeproms_) {
                 if (const json* v = Member(*eeproms, AddressKey(eeprom.address).c_str())) {
-                    std::vector<uint8_t>& memory = eeprom.device->Contents();
+                    const std::span<uint8_t> memory = eeprom.device->Contents();
                     const std::vector<uint8_t> bytes =
                         Bytes(*v, At("eeproms." + AddressKey(eeprom.address)), memory.size());
                     std::copy(bytes.begin(), bytes.end(), memory.begin());
@@ -303,21 +310,32 @@ class BoardLoader {
         }
         Display& panel = board_.display_;
         panel.levels = Levels(*levels, At("display.levels"));
-        panel.acLevel = panel.levels.back();
+        DisplayState& state = panel.State();
+        state.acLevel = panel.levels.back();
         if (const json* level = Member(display, "level")) {
-            panel.acLevel = static_cast<uint8_t>(Number(*level, At("display.level"), 255));
+            state.acLevel = SupportedLevel(*level, panel.levels, At("display.level"));
         }
-        panel.dcLevel = panel.acLevel;
+        state.dcLevel = state.acLevel;
         if (const json* level = Member(display, "dcLevel")) {
-            panel.dcLevel = static_cast<uint8_t>(Number(*level, At("display.dcLevel"), 255));
+            state.dcLevel = SupportedLevel(*level, panel.levels, At("display.dcLevel"));
         }
         if (const json* policy = Member(display, "policy")) {
-            panel.policy = static_cast<uint8_t>(Number(*policy, At("display.policy"), 3));
-            if (panel.policy == 0) {
+            state.policy = static_cast<uint8_t>(Number(*policy, At("display.policy"), 3));
+            if (state.policy == 0) {
                 Fail(At("display.policy"), "expected 1 (AC), 2 (DC) or 3 (both)");
             }
         }
         board_.hasDisplay_ = true;
+    }
+
+    // A panel's level is one of its supported levels.
+    static uint8_t SupportedLevel(const json& value, const std::vector<uint8_t>& levels,
+                                  const std::string& where) {
+        const auto level = static_cast<uint8_t>(Number(value, where, 255));
+        if (std::find(levels.begin(), levels.end(), level) == levels.end()) {
+            Fail(where, std::to_string(level) + " is not one of the supported levels");
+        }
+        return level;
     }
 
     void EcPart(const json& ec, EcNvState* nv) {
@@ -447,6 +465,11 @@ class BoardLoader {
         if (board_.i2c_.Find(address) != nullptr) {
             Fail(At(place + ".address"), "two devices at " + AddressKey(address));
         }
+        const size_t slot = board_.registerFiles_.size();
+        if (slot >= BoardMemoryLayout::kMaxI2cDevices) {
+            Fail(At(place), "at most " + std::to_string(BoardMemoryLayout::kMaxI2cDevices) +
+                                " devices on the bus");
+        }
         const json* sizeValue = Member(device, "size");
         std::unique_ptr<I2cRegisterFile> chip;
         if (kind == "eeprom") {
@@ -457,7 +480,7 @@ class BoardLoader {
                 Fail(At(place), "the page size must divide the size");
             }
             auto eeprom = std::make_unique<I2cEeprom>(size, page);
-            board_.eeproms_.push_back({address, eeprom.get(), {}});
+            board_.eeproms_.push_back({address, eeprom.get()});
             chip = std::move(eeprom);
         } else if (kind == "clock") {
             const size_t size = sizeValue ? Number(*sizeValue, At(place + ".size"), 256) : 128;
@@ -468,6 +491,10 @@ class BoardLoader {
         } else {
             Fail(At(place + ".type"), "unknown device \"" + kind + "\" (eeprom or clock)");
         }
+        // From here on the chip keeps its memory in the board's.
+        board_.memory_->Layout().i2cDevices[slot] = chip->State();
+        chip->Bind(&board_.memory_->Layout().i2cDevices[slot]);
+        board_.registerFiles_.push_back(chip.get());
         if (const json* contents = Member(device, "contents")) {
             const std::vector<uint8_t> bytes =
                 Bytes(*contents, At(place + ".contents"), chip->Contents().size());
@@ -508,50 +535,124 @@ bool Snap(const std::vector<uint8_t>& levels, uint8_t wanted, uint8_t* level) {
 bool Display::Set(uint8_t setPolicy, uint8_t ac, uint8_t dc) {
     const bool setAc = setPolicy == kPolicyAc || setPolicy == kPolicyBoth;
     const bool setDc = setPolicy == kPolicyDc || setPolicy == kPolicyBoth;
-    uint8_t newAc = acLevel;
-    uint8_t newDc = dcLevel;
+    uint8_t newAc = s_->acLevel;
+    uint8_t newDc = s_->dcLevel;
     if ((!setAc && !setDc) || (setAc && !Snap(levels, ac, &newAc)) ||
         (setDc && !Snap(levels, dc, &newDc))) {
         return false;
     }
-    acLevel = newAc;
-    dcLevel = newDc;
+    s_->acLevel = newAc;
+    s_->dcLevel = newDc;
     return true;
 }
 
-Board::Board(platform::Clock& clock) : clock_(clock), firmware_(clock, i2c_), mailbox_(firmware_) {}
+Board::Board(platform::Clock& clock)
+    : memory_(std::make_unique<BoardMemory>()),
+      clock_(clock, *this),
+      firmware_(clock_, i2c_),
+      mailbox_(firmware_) {
+    BindChips();
+}
 
 Board::~Board() {
-    try {
-        std::string ignored;
-        SaveState(&ignored);
-    } catch (const std::exception&) {
-        // Powering off never fails; the state file keeps its last contents.
+    if (memory_->Shared()) {
+        return;  // the board runs on for the other processes and the next one
+    }
+    std::lock_guard<BoardMemory> guard(*memory_);
+    WriteState([](json&) {});
+}
+
+void Board::BindChips() {
+    BoardMemoryLayout& layout = memory_->Layout();
+    firmware_.Bind(&layout.ec);
+    mailbox_.Bind(&layout.mailbox);
+    display_.Bind(&layout.display);
+    for (size_t i = 0; i < registerFiles_.size(); ++i) {
+        registerFiles_[i]->Bind(&layout.i2cDevices[i]);
     }
 }
 
+uint64_t Board::BoardClock::NowMs() {
+    BoardMemoryLayout& layout = board_.memory_->Layout();
+    layout.lastNowMs = std::max(layout.lastNowMs, clock_.NowMs());
+    return layout.lastNowMs;
+}
+
+uint8_t Board::LockedPorts::InByte(uint16_t port) {
+    std::lock_guard<BoardMemory> guard(*board_.memory_);
+    return board_.ports_.InByte(port);
+}
+
+void Board::LockedPorts::OutByte(uint16_t port, uint8_t value) {
+    std::lock_guard<BoardMemory> guard(*board_.memory_);
+    board_.ports_.OutByte(port, value);
+}
+
+namespace {
+
+// FNV-1a: tells one description's board memory from another's.
+uint64_t Fingerprint(const std::string& text) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : text) {
+        hash = (hash ^ c) * 0x100000001b3ull;
+    }
+    return hash;
+}
+
+}  // namespace
+
 std::unique_ptr<Board> Board::Load(const std::string& descriptionPath, const std::string& statePath,
-                                   platform::Clock& clock, std::string* error) {
+                                   platform::Clock& clock, std::string* error,
+                                   const std::string& memoryPath) {
     std::string scratch;
     if (error == nullptr) {
         error = &scratch;
     }
     try {
         std::unique_ptr<Board> board(new Board(clock));
+        std::string text;
+        if (!ReadWholeFile(descriptionPath, &text)) {
+            throw BoardError("cannot read board description \"" + descriptionPath + "\"");
+        }
         const json description = ParseFile(descriptionPath, "board description");
         EcNvState nv = BoardLoader(*board, descriptionPath).Describe(description);
+        board->statePath_ = statePath;
+        if (!statePath.empty()) {
+            board->RemoveStaleTemporaries();
+        }
         if (!statePath.empty() && std::filesystem::exists(statePath)) {
             const json state = ParseFile(statePath, "board state file");
             BoardLoader(*board, statePath).Restore(state, &nv);
         }
         for (PersistedEeprom& eeprom : board->eeproms_) {
-            eeprom.saved = eeprom.device->Contents();
-            eeprom.device->onCommit = [b = board.get()] { b->OnNvChange(); };
+            eeprom.device->onCommit = [b = board.get(), a = eeprom.address] { b->SaveEeprom(a); };
         }
         board->firmware_.PowerOn(nv);
-        board->savedNv_ = nv;
-        board->statePath_ = statePath;
-        board->firmware_.onNvChange = [b = board.get()] { b->OnNvChange(); };
+        board->firmware_.onNvChange = [b = board.get()](NvPart part) { b->SaveNv(part); };
+        // The EC asks at every status read while a commit waits to be taken: the answer is
+        // looked up once per millisecond of board time.
+        board->firmware_.nvWritable = [b = board.get(), askedAtMs = ~uint64_t{0},
+                                       writable = true]() mutable {
+            const uint64_t now = b->clock_.NowMs();
+            if (now != askedAtMs) {
+                std::string why;
+                writable = b->StateWritable(&why);
+                askedAtMs = now;
+            }
+            return writable;
+        };
+        if (!memoryPath.empty()) {
+            BoardMemoryLayout& powerOn = board->memory_->Layout();
+            powerOn.magic = BoardMemoryLayout::kMagic;
+            powerOn.version = BoardMemoryLayout::kVersion;
+            powerOn.descriptionHash = Fingerprint(text);
+            std::unique_ptr<BoardMemory> shared = BoardMemory::Map(memoryPath, powerOn, error);
+            if (shared == nullptr) {
+                return nullptr;
+            }
+            board->memory_ = std::move(shared);
+            board->BindChips();
+        }
         board->mailbox_.AttachTo(board->ports_);
         return board;
     } catch (const BoardError& e) {
@@ -563,7 +664,7 @@ std::unique_ptr<Board> Board::Load(const std::string& descriptionPath, const std
 }
 
 kernel::PortIo& Board::Ports() {
-    return ports_;
+    return lockedPorts_;
 }
 
 PortSpace& Board::Bus() {
@@ -578,51 +679,100 @@ Display* Board::display() {
     return hasDisplay_ ? &display_ : nullptr;
 }
 
-void Board::OnNvChange() {
-    std::string error;
-    if (!SaveState(&error)) {
-        stateError_ = error;
+void Board::SaveNv(NvPart part) {
+    const EcNvState& nv = firmware_.State().nv;
+    WriteState([&](json& state) {
+        switch (part) {
+            case NvPart::kBootCounter:
+                state["bootCounter"] = nv.bootCounter;
+                break;
+            case NvPart::kStandardArea:
+                state["standardArea"] = Hex(nv.standardArea.data(), nv.standardArea.size());
+                break;
+            case NvPart::kVendorArea:
+                state["vendorArea"] = Hex(nv.vendorArea.data(), nv.vendorArea.size());
+                break;
+        }
+    });
+}
+
+void Board::SaveEeprom(uint8_t address) {
+    for (const PersistedEeprom& eeprom : eeproms_) {
+        if (eeprom.address == address) {
+            const std::span<const uint8_t> contents = std::as_const(*eeprom.device).Contents();
+            WriteState([&](json& state) {
+                if (!state["eeproms"].is_object()) {
+                    state["eeproms"] = json::object();
+                }
+                state["eeproms"][AddressKey(address)] = Hex(contents.data(), contents.size());
+            });
+        }
     }
 }
 
-// Writes the fields this board changed since it last loaded or wrote them over what the file
-// holds now, so that another board on the same file (another process) keeps its own changes.
-// The file is replaced atomically: a new file beside it, then a rename.
-bool Board::SaveState(std::string* error) {
+namespace {
+
+std::string Reason(const std::string& path, const char* what) {
+    return "board state file \"" + path + "\": " + what + ": " + std::strerror(errno);
+}
+
+// Writes the whole text to a new file and (unless only probing) flushes it to the disk.
+bool WriteDurably(const std::string& path, const std::string& text, std::string* error,
+                  bool flush = true) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *error = Reason(path, "cannot create");
+        return false;
+    }
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            *error = Reason(path, "cannot write");
+            ::close(fd);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (flush && ::fsync(fd) != 0) {
+        *error = Reason(path, "cannot flush");
+        ::close(fd);
+        return false;
+    }
+    if (::close(fd) != 0) {
+        *error = Reason(path, "cannot close");
+        return false;
+    }
+    return true;
+}
+
+std::string TemporaryPrefix(const std::string& statePath) {
+    return std::filesystem::path(statePath).filename().string() + ".tmp.";
+}
+
+}  // namespace
+
+// Only what changed is written, over what the file holds now, so that a board made afresh
+// from the same file (another description's memory, a test's second board) keeps the other
+// fields. The caller holds the board's lock, which serialises the writers of every process.
+// The file is replaced atomically: a new file beside it, flushed, then renamed.
+bool Board::WriteState(const std::function<void(json&)>& change) {
     if (statePath_.empty()) {
         return true;
     }
-    const EcNvState nv = firmware_.Nv();
     json state = json::object();
-    {
-        std::string text;
-        if (ReadWholeFile(statePath_, &text)) {
-            state = json::parse(text, nullptr, false);
-            if (!state.is_object()) {
-                state = json::object();
-            }
+    std::string text;
+    if (ReadWholeFile(statePath_, &text)) {
+        state = json::parse(text, nullptr, false);
+        if (!state.is_object()) {
+            state = json::object();
         }
     }
-    if (!state.contains("bootCounter") || nv.bootCounter != savedNv_.bootCounter) {
-        state["bootCounter"] = nv.bootCounter;
-    }
-    state["runningTimeSeconds"] = nv.runningTimeSeconds;
-    if (!state.contains("standardArea") || nv.standardArea != savedNv_.standardArea) {
-        state["standardArea"] = Hex(nv.standardArea.data(), nv.standardArea.size());
-    }
-    if (!state.contains("vendorArea") || nv.vendorArea != savedNv_.vendorArea) {
-        state["vendorArea"] = Hex(nv.vendorArea.data(), nv.vendorArea.size());
-    }
-    if (!state.contains("eeproms") || !state["eeproms"].is_object()) {
-        state["eeproms"] = json::object();
-    }
-    for (const PersistedEeprom& eeprom : eeproms_) {
-        const std::string key = AddressKey(eeprom.address);
-        const std::vector<uint8_t>& contents = eeprom.device->Contents();
-        if (!state["eeproms"].contains(key) || contents != eeprom.saved) {
-            state["eeproms"][key] = Hex(contents.data(), contents.size());
-        }
-    }
+    change(state);
+    state["runningTimeSeconds"] = firmware_.RunningTimeSeconds();
 
     const std::filesystem::path path(statePath_);
     std::error_code ec;
@@ -630,27 +780,67 @@ bool Board::SaveState(std::string* error) {
         std::filesystem::create_directories(path.parent_path(), ec);
     }
     const std::string temporary = statePath_ + ".tmp." + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << state.dump(2) << '\n';
-        out.flush();
-        if (!out) {
-            *error = "cannot write board state file \"" + temporary + "\"";
-            std::filesystem::remove(temporary, ec);
-            return false;
+    std::string error;
+    if (!WriteDurably(temporary, state.dump(2) + "\n", &error)) {
+        std::filesystem::remove(temporary, ec);
+    } else if (::rename(temporary.c_str(), statePath_.c_str()) != 0) {
+        error = Reason(statePath_, "cannot replace");
+        std::filesystem::remove(temporary, ec);
+    } else {
+        // The rename itself is on the disk once the folder is.
+        const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+        return true;
+    }
+    stateError_ = error;
+    if (onStateError) {
+        onStateError(error);
+    }
+    return false;
+}
+
+// A new file in the state file's folder, written and removed again: what a save needs.
+bool Board::StateWritable(std::string* why) {
+    if (statePath_.empty()) {
+        return true;
+    }
+    const std::filesystem::path path(statePath_);
+    std::error_code ec;
+    if (path.has_parent_path()) {
+        std::filesystem::create_directories(path.parent_path(), ec);
+    }
+    const std::string probe = statePath_ + ".tmp." + std::to_string(::getpid());
+    const bool ok = WriteDurably(probe, "-", why, false);
+    std::filesystem::remove(probe, ec);
+    return ok;
+}
+
+// A process killed in the middle of a save leaves its new file behind; nobody else will
+// finish it.
+void Board::RemoveStaleTemporaries() const {
+    const std::filesystem::path path(statePath_);
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    const std::string prefix = TemporaryPrefix(statePath_);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) {
+            continue;
+        }
+        const std::string pidText = name.substr(prefix.size());
+        char* end = nullptr;
+        const long pid = std::strtol(pidText.c_str(), &end, 10);
+        const bool alive = end != pidText.c_str() && *end == '\0' && pid > 0 &&
+                           (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+        if (!alive) {
+            std::error_code ignored;
+            std::filesystem::remove(entry.path(), ignored);
         }
     }
-    std::filesystem::rename(temporary, statePath_, ec);
-    if (ec) {
-        *error = "cannot replace board state file \"" + statePath_ + "\": " + ec.message();
-        std::filesystem::remove(temporary, ec);
-        return false;
-    }
-    savedNv_ = nv;
-    for (PersistedEeprom& eeprom : eeproms_) {
-        eeprom.saved = eeprom.device->Contents();
-    }
-    return true;
 }
 
 }  // namespace sim

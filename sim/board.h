@@ -2,16 +2,21 @@
 // behind ports 0x68/0x6C, the I2C devices on the EC's bus, the display's brightness levels
 // and the base-board strings. Non-volatile state (storage areas, boot counter, running-time
 // meter, EEPROM contents) lives in a state file that survives the process as it survives a
-// power cycle.
+// power cycle. The chips' running state lives in the board's memory: the process's own, or
+// a file every process maps, which makes them all use one board.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
 #include "platform/kernel.h"
 #include "platform/services.h"
+#include "sim/board_memory.h"
 #include "sim/ec_firmware.h"
 #include "sim/ec_mailbox.h"
 #include "sim/i2c_devices.h"
@@ -22,20 +27,30 @@ namespace sim {
 // The flat panel's backlight as the display brightness control sees it: its supported levels
 // and one level for each power source. A query reports the power policy, the AC level and the
 // DC level.
-struct Display {
+class Display {
+  public:
     static constexpr uint8_t kPolicyAc = 1;
     static constexpr uint8_t kPolicyDc = 2;
     static constexpr uint8_t kPolicyBoth = 3;
 
     std::vector<uint8_t> levels;  // supported levels, ascending
-    uint8_t policy = kPolicyBoth;
-    uint8_t acLevel = 0;
-    uint8_t dcLevel = 0;
+
+    uint8_t Policy() const { return s_->policy; }
+    uint8_t AcLevel() const { return s_->acLevel; }
+    uint8_t DcLevel() const { return s_->dcLevel; }
 
     // Sets the level of each power source the policy names, at the highest supported level
     // not above the one asked for. False, and nothing set, for a level above the highest or
     // an unknown policy.
     bool Set(uint8_t setPolicy, uint8_t ac, uint8_t dc);
+
+    // Keeps the panel's state in `state` from now on (the board's memory).
+    void Bind(DisplayState* state) { s_ = state; }
+    DisplayState& State() { return *s_; }
+
+  private:
+    DisplayState own_;
+    DisplayState* s_ = &own_;
 };
 
 struct BaseBoardStrings {
@@ -44,17 +59,25 @@ struct BaseBoardStrings {
 
 class Board {
   public:
-    // statePath may be empty (no persistence). Returns nullptr and sets *error on failure.
+    // statePath may be empty (no persistence). memoryPath, when given, is the file of the
+    // board's memory that every process using the board maps: the board then runs on after
+    // this object is gone, and its timers go on counting. Returns nullptr and sets *error on
+    // failure.
     static std::unique_ptr<Board> Load(const std::string& descriptionPath,
                                        const std::string& statePath, platform::Clock& clock,
-                                       std::string* error);
-    // Powering off writes the state file once more (the running-time meter).
+                                       std::string* error, const std::string& memoryPath = {});
+    // A board in the process's own memory is powered off: the state file is written once
+    // more (the running-time meter). A shared board runs on.
     ~Board();
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
 
-    kernel::PortIo& Ports();  // the board's I/O port space (EC at 0x68/0x6C)
-    PortSpace& Bus();         // the same space, for attaching further devices
+    // The board's I/O port space (EC at 0x68/0x6C); every access holds the board's lock.
+    kernel::PortIo& Ports();
+    PortSpace& Bus();  // the same space without the lock, for attaching further devices
+    // Holds the board's lock for what the caller does to its chips directly.
+    std::unique_lock<BoardMemory> Hold() { return std::unique_lock<BoardMemory>(*memory_); }
+    bool Shared() const { return memory_->Shared(); }
     const BaseBoardStrings& BaseBoard() const;
     Display* display();  // nullptr when the board has none
     const std::string& Name() const { return name_; }
@@ -64,19 +87,51 @@ class Board {
     EcFirmware& Ec() { return firmware_; }
     I2cBus& I2c() { return i2c_; }
 
-    // Writes the non-volatile state now. False (with *error) when the file cannot be written;
-    // true when there is no state file.
-    bool SaveState(std::string* error);
-    // The last failure of an automatic state write, empty when none failed.
+    // From now on the board writes nothing to its state file (a board loaded to be checked).
+    void LeaveStateFile() { statePath_.clear(); }
+    // Whether the state file can be written now; false with the file and the reason in *why.
+    bool StateWritable(std::string* why);
+    // The last failure of a state write, empty when none failed.
     const std::string& StateError() const { return stateError_; }
+    // Told of every failed state write: the file and the reason.
+    std::function<void(const std::string&)> onStateError;
 
   private:
     friend class BoardLoader;  // reads the description and the state file
 
-    explicit Board(platform::Clock& clock);
-    void OnNvChange();
+    // The board's clock: the caller's, never going back for this board.
+    class BoardClock : public platform::Clock {
+      public:
+        BoardClock(platform::Clock& clock, Board& board) : clock_(clock), board_(board) {}
+        void SleepMs(uint32_t ms) override { clock_.SleepMs(ms); }
+        uint64_t NowMs() override;
 
-    platform::Clock& clock_;
+      private:
+        platform::Clock& clock_;
+        Board& board_;
+    };
+    class LockedPorts : public kernel::PortIo {
+      public:
+        explicit LockedPorts(Board& board) : board_(board) {}
+        uint8_t InByte(uint16_t port) override;
+        void OutByte(uint16_t port, uint8_t value) override;
+
+      private:
+        Board& board_;
+    };
+
+    explicit Board(platform::Clock& clock);
+    // Points every chip at the board's memory.
+    void BindChips();
+    void SaveNv(NvPart part);
+    void SaveEeprom(uint8_t address);
+    // Writes the state file with `change` made to what it holds now, and the meter.
+    bool WriteState(const std::function<void(nlohmann::json&)>& change);
+    void RemoveStaleTemporaries() const;
+
+    std::unique_ptr<BoardMemory> memory_;
+    BoardClock clock_;
+    LockedPorts lockedPorts_{*this};
     std::string name_;
     std::string statePath_;
     std::string stateError_;
@@ -90,10 +145,9 @@ class Board {
     struct PersistedEeprom {
         uint8_t address;
         I2cEeprom* device;  // owned by i2c_
-        std::vector<uint8_t> saved;
     };
     std::vector<PersistedEeprom> eeproms_;
-    EcNvState savedNv_;  // what this board last loaded or wrote
+    std::vector<I2cRegisterFile*> registerFiles_;  // in the order of their memory slots
 };
 
 }  // namespace sim

@@ -32,37 +32,38 @@ bool InRange(uint16_t address, uint16_t first, uint16_t length) {
 
 }  // namespace
 
-EcFirmware::EcFirmware(platform::Clock& clock, I2cBus& bus)
-    : clock_(clock), bus_(bus), regs_(kRegisterSpace, 0) {}
+static_assert(sizeof(EcFirmwareState::regs) == EcFirmware::kRegisterSpace);
+
+EcFirmware::EcFirmware(platform::Clock& clock, I2cBus& bus) : clock_(clock), bus_(bus) {}
 
 void EcFirmware::Preset(uint16_t address, uint8_t value) {
-    regs_[address % kRegisterSpace] = value;
+    s_->regs[address % kRegisterSpace] = value;
 }
 
 void EcFirmware::PowerOn(const EcNvState& nv) {
-    nv_ = nv;
-    powerOnMs_ = clock_.NowMs();
-    watchdogRunning_ = false;
-    regs_[kWatchdogEnable] = 0;
-    i2cBusy_ = false;
-    storageCommandAddress_ = 0;
+    s_->nv = nv;
+    s_->powerOnMs = clock_.NowMs();
+    s_->watchdogRunning = false;
+    s_->regs[kWatchdogEnable] = 0;
+    s_->i2cBusy = false;
+    s_->storageCommandAddress = 0;
 }
 
 EcNvState EcFirmware::Nv() {
     Advance();
-    EcNvState now = nv_;
+    EcNvState now = s_->nv;
     now.runningTimeSeconds = RunningSeconds();
     return now;
 }
 
 bool EcFirmware::WatchdogRunning() {
     Advance();
-    return watchdogRunning_;
+    return s_->watchdogRunning;
 }
 
 uint32_t EcFirmware::BootCounter() {
     Advance();
-    return nv_.bootCounter;
+    return s_->nv.bootCounter;
 }
 
 // Brings the firmware up to the board's time: an I2C transfer or storage command whose time
@@ -70,30 +71,30 @@ uint32_t EcFirmware::BootCounter() {
 // counter rises and the watchdog comes back stopped).
 void EcFirmware::Advance() {
     const uint64_t now = clock_.NowMs();
-    if (i2cBusy_ && !faults.i2cNeverCompletes && now >= i2cDoneMs_) {
+    if (s_->i2cBusy && !faults.i2cNeverCompletes && now >= s_->i2cDoneMs) {
         FinishI2cTransfer();
     }
-    if (storageCommandAddress_ != 0 && now >= storageDoneMs_) {
+    if (s_->storageCommandAddress != 0 && now >= s_->storageDoneMs) {
         FinishStorageCommand();
     }
-    if (watchdogRunning_ && now >= watchdogDeadlineMs_) {
-        watchdogRunning_ = false;
-        regs_[kWatchdogEnable] = 0;
-        ++watchdogResets_;
-        ++nv_.bootCounter;
-        NvChanged();
+    if (s_->watchdogRunning && now >= s_->watchdogDeadlineMs) {
+        s_->watchdogRunning = false;
+        s_->regs[kWatchdogEnable] = 0;
+        ++s_->watchdogResets;
+        ++s_->nv.bootCounter;
+        NvChanged(NvPart::kBootCounter);
     }
 }
 
-void EcFirmware::NvChanged() {
+void EcFirmware::NvChanged(NvPart part) {
     if (onNvChange) {
-        onNvChange();
+        onNvChange(part);
     }
 }
 
 uint64_t EcFirmware::RunningSeconds() const {
     const uint64_t now = clock_.NowMs();
-    return nv_.runningTimeSeconds + (now > powerOnMs_ ? (now - powerOnMs_) / 1000 : 0);
+    return s_->nv.runningTimeSeconds + (now > s_->powerOnMs ? (now - s_->powerOnMs) / 1000 : 0);
 }
 
 uint8_t EcFirmware::RunningTimeByte(uint16_t offset) const {
@@ -113,8 +114,8 @@ uint8_t EcFirmware::RunningTimeByte(uint16_t offset) const {
 
 // Outputs read back their latch; inputs read what the board wires to them.
 uint8_t EcFirmware::GpioLevels() const {
-    const uint8_t direction = regs_[kGpioDirection];
-    uint8_t levels = regs_[kGpioLevel] & static_cast<uint8_t>(~direction);
+    const uint8_t direction = s_->regs[kGpioDirection];
+    uint8_t levels = s_->regs[kGpioLevel] & static_cast<uint8_t>(~direction);
     for (uint8_t pin = 0; pin < 8; ++pin) {
         if ((direction & (1u << pin)) != 0) {
             levels |= static_cast<uint8_t>(GpioInputLevel(pin) << pin);
@@ -133,9 +134,9 @@ uint8_t EcFirmware::GpioInputLevel(uint8_t pin) const {
         case GpioWire::Kind::kLoop: {
             const uint8_t source = wire.source;
             const bool driven =
-                source < 8 && source != pin && (regs_[kGpioDirection] & (1u << source)) == 0;
+                source < 8 && source != pin && (s_->regs[kGpioDirection] & (1u << source)) == 0;
             // An undriven loop floats and reads high through the pull-up.
-            return driven ? (regs_[kGpioLevel] >> source) & 1u : 1;
+            return driven ? (s_->regs[kGpioLevel] >> source) & 1u : 1;
         }
         case GpioWire::Kind::kFloat:
         default:
@@ -146,26 +147,26 @@ uint8_t EcFirmware::GpioInputLevel(uint8_t pin) const {
 // The transfer runs on the bus for i2cTransferMs of board time; meanwhile the command
 // register reads 1 and the status 0x01.
 void EcFirmware::StartI2cTransfer() {
-    i2cBusy_ = true;
-    i2cDoneMs_ = clock_.NowMs() + i2cTransferMs;
-    regs_[kI2cStatus] = kI2cStatusBusy;
+    s_->i2cBusy = true;
+    s_->i2cDoneMs = clock_.NowMs() + i2cTransferMs;
+    s_->regs[kI2cStatus] = kI2cStatusBusy;
     Advance();
 }
 
 // START + address/W + the data bytes, then repeated START + address/R + the bytes to read,
 // then STOP. An address-only transfer is a START + address/W + STOP (a probe).
 void EcFirmware::FinishI2cTransfer() {
-    i2cBusy_ = false;
-    const uint8_t writeCount = regs_[kI2cWriteCount];
-    const uint8_t readCount = regs_[kI2cReadCount];
-    uint8_t* buffer = &regs_[kI2cBuffer];
-    I2cDevice* device = bus_.Find(regs_[kI2cAddress] >> 1);
+    s_->i2cBusy = false;
+    const uint8_t writeCount = s_->regs[kI2cWriteCount];
+    const uint8_t readCount = s_->regs[kI2cReadCount];
+    uint8_t* buffer = &s_->regs[kI2cBuffer];
+    I2cDevice* device = bus_.Find(s_->regs[kI2cAddress] >> 1);
     if (bus_.hung) {
-        regs_[kI2cStatus] = kI2cStatusTimeout;
+        s_->regs[kI2cStatus] = kI2cStatusTimeout;
         return;
     }
     if (device == nullptr) {
-        regs_[kI2cStatus] = kI2cStatusNoAck;
+        s_->regs[kI2cStatus] = kI2cStatusNoAck;
         return;
     }
     bool acknowledged = true;
@@ -183,9 +184,9 @@ void EcFirmware::FinishI2cTransfer() {
     }
     device->Stop();
     if (!acknowledged) {
-        regs_[kI2cStatus] = kI2cStatusNoAck;
+        s_->regs[kI2cStatus] = kI2cStatusNoAck;
     } else {
-        regs_[kI2cStatus] = readCount > 0 ? kI2cStatusData : kI2cStatusDone;
+        s_->regs[kI2cStatus] = readCount > 0 ? kI2cStatusData : kI2cStatusDone;
     }
 }
 
@@ -193,14 +194,14 @@ void EcFirmware::FinishI2cTransfer() {
 // opening loads the windows then, a commit saves its window then. While one runs the EC takes
 // no other storage command, and a power-off before it is done loses it.
 void EcFirmware::StartStorageCommand(uint16_t address, uint8_t value) {
-    if (storageCommandAddress_ != 0) {
+    if (s_->storageCommandAddress != 0) {
         return;  // busy with the previous command
     }
     for (const StorageCommand& command : kStorageCommands) {
         if (command.address == address && command.value == value) {
-            storageCommandAddress_ = address;
-            storageCommandValue_ = value;
-            storageDoneMs_ = clock_.NowMs() + storageCommandMs;
+            s_->storageCommandAddress = address;
+            s_->storageCommandValue = value;
+            s_->storageDoneMs = clock_.NowMs() + storageCommandMs;
             Advance();
             return;
         }
@@ -208,27 +209,27 @@ void EcFirmware::StartStorageCommand(uint16_t address, uint8_t value) {
 }
 
 void EcFirmware::FinishStorageCommand() {
-    const uint16_t address = storageCommandAddress_;
-    const uint8_t value = storageCommandValue_;
-    storageCommandAddress_ = 0;
+    const uint16_t address = s_->storageCommandAddress;
+    const uint8_t value = s_->storageCommandValue;
+    s_->storageCommandAddress = 0;
     for (const StorageCommand& command : kStorageCommands) {
         if (command.address != address || command.value != value) {
             continue;
         }
-        uint8_t* standard = &regs_[kStandardArea];
-        uint8_t* vendor = &regs_[kVendorArea];
+        uint8_t* standard = &s_->regs[kStandardArea];
+        uint8_t* vendor = &s_->regs[kVendorArea];
         switch (command.action) {
             case StorageAction::kOpen:
-                std::copy(nv_.standardArea.begin(), nv_.standardArea.end(), standard);
-                std::copy(nv_.vendorArea.begin(), nv_.vendorArea.end(), vendor);
+                std::copy(s_->nv.standardArea.begin(), s_->nv.standardArea.end(), standard);
+                std::copy(s_->nv.vendorArea.begin(), s_->nv.vendorArea.end(), vendor);
                 break;
             case StorageAction::kCommitStandard:
-                std::copy(standard, standard + EcNvState::kAreaSize, nv_.standardArea.begin());
-                NvChanged();
+                std::copy(standard, standard + EcNvState::kAreaSize, s_->nv.standardArea.begin());
+                NvChanged(NvPart::kStandardArea);
                 break;
             case StorageAction::kCommitVendor:
-                std::copy(vendor, vendor + EcNvState::kAreaSize, nv_.vendorArea.begin());
-                NvChanged();
+                std::copy(vendor, vendor + EcNvState::kAreaSize, s_->nv.vendorArea.begin());
+                NvChanged(NvPart::kVendorArea);
                 break;
         }
     }
@@ -242,22 +243,35 @@ uint8_t EcFirmware::ReadRegister(uint16_t address) {
     }
     if (InRange(address, kBootCounter, kBootCounterLength)) {
         const unsigned shift = 8 * (kBootCounterLength - 1 - (address - kBootCounter));
-        return static_cast<uint8_t>(nv_.bootCounter >> shift);
+        return static_cast<uint8_t>(s_->nv.bootCounter >> shift);
     }
     switch (address) {
         case kWatchdogEnable:
-            return watchdogRunning_ ? 1 : 0;
+            return s_->watchdogRunning ? 1 : 0;
         case kGpioLevel:
             return GpioLevels();
         case kI2cCommand:
-            return i2cBusy_ ? kI2cStart : 0;
+            return s_->i2cBusy ? kI2cStart : 0;
         case kStorageCommand:
         case kVendorStorageCommand:
             // The command under way reads back until it is done.
-            return storageCommandAddress_ == address ? storageCommandValue_ : 0;
+            return s_->storageCommandAddress == address ? s_->storageCommandValue : 0;
         default:
-            return regs_[address];
+            return s_->regs[address];
     }
+}
+
+// An EC whose non-volatile memory cannot be written does not take a commit command: the
+// host sees the byte never taken and its write fail, rather than a commit that is lost.
+bool EcFirmware::TakesWrite(uint16_t address, uint8_t value) {
+    address %= kRegisterSpace;
+    for (const StorageCommand& command : kStorageCommands) {
+        if (command.address == address && command.value == value &&
+            command.action != StorageAction::kOpen) {
+            return !nvWritable || nvWritable();
+        }
+    }
+    return true;
 }
 
 void EcFirmware::WriteRegister(uint16_t address, uint8_t value) {
@@ -269,13 +283,13 @@ void EcFirmware::WriteRegister(uint16_t address, uint8_t value) {
     }
     switch (address) {
         case kWatchdogEnable:
-            regs_[address] = value;
-            watchdogRunning_ = value != 0;
-            watchdogDeadlineMs_ = clock_.NowMs() + 1000ull * regs_[kWatchdogTimeout];
+            s_->regs[address] = value;
+            s_->watchdogRunning = value != 0;
+            s_->watchdogDeadlineMs = clock_.NowMs() + 1000ull * s_->regs[kWatchdogTimeout];
             break;
         case kWatchdogTimeout:
-            regs_[address] = value;
-            watchdogDeadlineMs_ = clock_.NowMs() + 1000ull * value;
+            s_->regs[address] = value;
+            s_->watchdogDeadlineMs = clock_.NowMs() + 1000ull * value;
             break;
         case kI2cCommand:
             if (value == kI2cStart) {
@@ -290,7 +304,7 @@ void EcFirmware::WriteRegister(uint16_t address, uint8_t value) {
             StartStorageCommand(address, value);
             break;
         default:
-            regs_[address] = value;
+            s_->regs[address] = value;
             break;
     }
 }

@@ -34,6 +34,27 @@ struct EcNvState {
     std::array<uint8_t, kAreaSize> vendorArea{};
 };
 
+// What the nonvolatile state of the EC changed in: what a save must write.
+enum class NvPart { kBootCounter, kStandardArea, kVendorArea };
+
+// The firmware's registers and timers: everything that changes while the board runs. Plain
+// bytes, so that a board shared by several processes can keep it in shared memory. Every
+// time is an absolute deadline in milliseconds on the board's clock.
+struct EcFirmwareState {
+    std::array<uint8_t, 0x8000> regs{};
+    EcNvState nv;
+    uint64_t powerOnMs = 0;
+    bool watchdogRunning = false;
+    uint64_t watchdogDeadlineMs = 0;
+    uint32_t watchdogResets = 0;
+    bool i2cBusy = false;
+    uint64_t i2cDoneMs = 0;
+    // The storage command under way (its register and value), 0 when none is.
+    uint16_t storageCommandAddress = 0;
+    uint8_t storageCommandValue = 0;
+    uint64_t storageDoneMs = 0;
+};
+
 struct EcFirmwareFaults {
     bool i2cNeverCompletes = false;  // the I2C command register keeps reading 1
 };
@@ -83,11 +104,20 @@ class EcFirmware : public EcRegisters {
 
     uint8_t ReadRegister(uint16_t address) override;
     void WriteRegister(uint16_t address, uint8_t value) override;
+    bool TakesWrite(uint16_t address, uint8_t value) override;
+
+    // Keeps the firmware's state in `state` from now on (a board's shared memory).
+    void Bind(EcFirmwareState* state) { s_ = state; }
+    EcFirmwareState& State() { return *s_; }
 
     // The non-volatile state as it stands now, running-time meter included.
     EcNvState Nv();
+    // The running-time meter now, without bringing anything else up to date.
+    uint64_t RunningTimeSeconds() const { return RunningSeconds(); }
     // Called whenever the firmware has changed its non-volatile state.
-    std::function<void()> onNvChange;
+    std::function<void(NvPart)> onNvChange;
+    // Whether the non-volatile memory can be written now; a commit is not taken otherwise.
+    std::function<bool()> nvWritable;
 
     std::array<GpioWire, 8> wiring;
     uint32_t i2cTransferMs = 10;      // board time from the start to the end of a transfer
@@ -97,13 +127,13 @@ class EcFirmware : public EcRegisters {
     // For tests; each brings time up to date first, as a register access does.
     bool WatchdogRunning();
     uint32_t BootCounter();
-    uint32_t WatchdogResets() const { return watchdogResets_; }
+    uint32_t WatchdogResets() const { return s_->watchdogResets; }
     // A register's stored content, without any firmware side effect.
-    uint8_t Peek(uint16_t address) const { return regs_[address % kRegisterSpace]; }
+    uint8_t Peek(uint16_t address) const { return s_->regs[address % kRegisterSpace]; }
 
   private:
     void Advance();
-    void NvChanged();
+    void NvChanged(NvPart part);
     uint64_t RunningSeconds() const;
     uint8_t RunningTimeByte(uint16_t offset) const;
     uint8_t GpioLevels() const;
@@ -115,18 +145,8 @@ class EcFirmware : public EcRegisters {
 
     platform::Clock& clock_;
     I2cBus& bus_;
-    std::vector<uint8_t> regs_;
-    EcNvState nv_;
-    uint64_t powerOnMs_ = 0;
-    bool watchdogRunning_ = false;
-    uint64_t watchdogDeadlineMs_ = 0;
-    uint32_t watchdogResets_ = 0;
-    bool i2cBusy_ = false;
-    uint64_t i2cDoneMs_ = 0;
-    // The storage command under way (its register and value), 0 when none is.
-    uint16_t storageCommandAddress_ = 0;
-    uint8_t storageCommandValue_ = 0;
-    uint64_t storageDoneMs_ = 0;
+    EcFirmwareState own_;
+    EcFirmwareState* s_ = &own_;
 };
 
 }  // namespace sim

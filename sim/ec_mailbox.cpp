@@ -12,8 +12,8 @@ uint8_t EcMailbox::In(uint16_t port) {
         return 0xFF;
     }
     if (port == kDataPort) {
-        outputFull_ = false;
-        return output_;
+        s_->outputFull = false;
+        return s_->output;
     }
     if (port == kCommandPort) {
         return Status();
@@ -25,14 +25,14 @@ void EcMailbox::Out(uint16_t port, uint8_t value) {
     if (faults.absent || (port != kDataPort && port != kCommandPort)) {
         return;
     }
-    if (inputFull_) {
+    if (s_->inputFull) {
         ++overruns_;  // the EC had not taken the previous byte: it is lost
     }
-    input_ = value;
-    inputIsCommand_ = port == kCommandPort;
-    inputFull_ = true;
-    inputBusyLeft_ = timing.inputBusyReads;
-    if (inputBusyLeft_ == 0 && InputTakeable()) {
+    s_->input = value;
+    s_->inputIsCommand = port == kCommandPort;
+    s_->inputFull = true;
+    s_->inputBusyLeft = timing.inputBusyReads;
+    if (s_->inputBusyLeft == 0 && InputTakeable()) {
         TakeInput();
     }
 }
@@ -42,62 +42,65 @@ bool EcMailbox::InputTakeable() const {
     if (faults.inputStuck) {
         return false;
     }
-    return !(faults.writesRefused && phase_ == Phase::kData && !inputIsCommand_);
+    if (s_->phase != Phase::kData || s_->inputIsCommand) {
+        return true;
+    }
+    return !faults.writesRefused && registers_.TakesWrite(Address(), s_->input);
 }
 
 void EcMailbox::InjectStaleByte(uint8_t value) {
-    output_ = value;
-    outputFull_ = true;
+    s_->output = value;
+    s_->outputFull = true;
 }
 
 // Each status read is one step of the EC's time: a scheduled answer comes nearer, and a byte
 // in the input buffer is taken once its busy reads have passed.
 uint8_t EcMailbox::Status() {
     ++statusReads_;
-    if (answerPending_) {
-        if (answerDelayLeft_ > 0) {
-            --answerDelayLeft_;
+    if (s_->answerPending) {
+        if (s_->answerDelayLeft > 0) {
+            --s_->answerDelayLeft;
         } else {
-            answerPending_ = false;
-            output_ = answer_;
-            outputFull_ = true;
+            s_->answerPending = false;
+            s_->output = s_->answer;
+            s_->outputFull = true;
         }
     }
-    if (inputFull_ && InputTakeable()) {
-        if (inputBusyLeft_ > 0) {
-            --inputBusyLeft_;
+    if (s_->inputFull && InputTakeable()) {
+        if (s_->inputBusyLeft > 0) {
+            --s_->inputBusyLeft;
         } else {
             TakeInput();
         }
     }
     uint8_t status = 0;
-    status |= outputFull_ ? kStatusObf : 0;
-    status |= inputFull_ ? kStatusIbf : 0;
-    status |= inputIsCommand_ ? kStatusCmd : 0;
+    status |= s_->outputFull ? kStatusObf : 0;
+    status |= s_->inputFull ? kStatusIbf : 0;
+    status |= s_->inputIsCommand ? kStatusCmd : 0;
     return status;
 }
 
 void EcMailbox::TakeInput() {
-    inputFull_ = false;
-    if (inputIsCommand_) {
+    s_->inputFull = false;
+    if (s_->inputIsCommand) {
         // A new command abandons whatever request was under way.
-        answerPending_ = false;
-        phase_ = input_ == kCmdRegAccess ? Phase::kAddressHigh : Phase::kIdle;
+        s_->answerPending = false;
+        s_->phase = s_->input == kCmdRegAccess ? Phase::kAddressHigh : Phase::kIdle;
         return;
     }
-    switch (phase_) {
+    switch (s_->phase) {
         case Phase::kIdle:
             break;  // a data byte nobody asked for is dropped
         case Phase::kAddressHigh:
-            addressHigh_ = input_;
-            phase_ = Phase::kAddressLow;
+            s_->addressHigh = s_->input;
+            s_->phase = Phase::kAddressLow;
             break;
         case Phase::kAddressLow:
-            addressLow_ = input_;
-            if ((addressHigh_ & kAddressWriteFlag) != 0) {
-                phase_ = Phase::kData;
+            s_->addressLow = s_->input;
+            if ((s_->addressHigh & kAddressWriteFlag) != 0) {
+                s_->phase = Phase::kData;
             } else {
-                phase_ = Phase::kIdle;
+                s_->phase = Phase::kIdle;
                 ++registerReads_;
                 const bool stalled = faults.outputWithheld || faults.readsBeforeStall == 0;
                 if (!stalled) {
@@ -109,27 +112,27 @@ void EcMailbox::TakeInput() {
             }
             break;
         case Phase::kData:
-            phase_ = Phase::kIdle;
+            s_->phase = Phase::kIdle;
             ++registerWrites_;
-            registers_.WriteRegister(Address(), input_);
+            registers_.WriteRegister(Address(), s_->input);
             break;
     }
 }
 
 // The write flag is not part of the address: the register space is 0x0000-0x7FFF.
 uint16_t EcMailbox::Address() const {
-    return static_cast<uint16_t>(((addressHigh_ & ~kAddressWriteFlag) << 8) | addressLow_);
+    return static_cast<uint16_t>(((s_->addressHigh & ~kAddressWriteFlag) << 8) | s_->addressLow);
 }
 
 void EcMailbox::Answer(uint8_t value) {
     if (timing.outputDelayReads == 0) {
-        output_ = value;
-        outputFull_ = true;
+        s_->output = value;
+        s_->outputFull = true;
         return;
     }
-    answer_ = value;
-    answerDelayLeft_ = timing.outputDelayReads;
-    answerPending_ = true;
+    s_->answer = value;
+    s_->answerDelayLeft = timing.outputDelayReads;
+    s_->answerPending = true;
 }
 
 }  // namespace sim

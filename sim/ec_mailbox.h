@@ -19,6 +19,32 @@ class EcRegisters {
     virtual ~EcRegisters() = default;
     virtual uint8_t ReadRegister(uint16_t address) = 0;
     virtual void WriteRegister(uint16_t address, uint8_t value) = 0;
+    // Whether the EC takes the data byte of this register write now (true for most).
+    virtual bool TakesWrite(uint16_t, uint8_t) { return true; }
+};
+
+// The mailbox's buffers and protocol state: plain bytes, so that a board shared by several
+// processes can keep them in shared memory.
+struct EcMailboxState {
+    enum class Phase : uint8_t { kIdle, kAddressHigh, kAddressLow, kData };
+
+    // Input buffer
+    bool inputFull = false;
+    bool inputIsCommand = false;
+    uint8_t input = 0;
+    uint32_t inputBusyLeft = 0;
+
+    // Output buffer; the data port keeps showing the last byte once it has been read.
+    bool outputFull = false;
+    uint8_t output = 0;
+    bool answerPending = false;
+    uint8_t answer = 0;
+    uint32_t answerDelayLeft = 0;
+
+    // Command state
+    Phase phase = Phase::kIdle;
+    uint8_t addressHigh = 0;
+    uint8_t addressLow = 0;
 };
 
 // How long the EC takes, counted in host status reads (the host's only time base here).
@@ -66,10 +92,13 @@ class EcMailbox : public PortDevice {
     uint64_t Overruns() const { return overruns_; }  // host bytes written over an untaken byte
     uint64_t RegisterReads() const { return registerReads_; }
     uint64_t RegisterWrites() const { return registerWrites_; }
-    bool OutputFull() const { return outputFull_; }
+    bool OutputFull() const { return s_->outputFull; }
+
+    // Keeps the mailbox's state in `state` from now on (a board's shared memory).
+    void Bind(EcMailboxState* state) { s_ = state; }
 
   private:
-    enum class Phase { kIdle, kAddressHigh, kAddressLow, kData };
+    using Phase = EcMailboxState::Phase;
 
     uint8_t Status();
     bool InputTakeable() const;
@@ -78,24 +107,8 @@ class EcMailbox : public PortDevice {
     uint16_t Address() const;
 
     EcRegisters& registers_;
-
-    // Input buffer
-    bool inputFull_ = false;
-    bool inputIsCommand_ = false;
-    uint8_t input_ = 0;
-    uint32_t inputBusyLeft_ = 0;
-
-    // Output buffer; the data port keeps showing the last byte once it has been read.
-    bool outputFull_ = false;
-    uint8_t output_ = 0;
-    bool answerPending_ = false;
-    uint8_t answer_ = 0;
-    uint32_t answerDelayLeft_ = 0;
-
-    // Command state
-    Phase phase_ = Phase::kIdle;
-    uint8_t addressHigh_ = 0;
-    uint8_t addressLow_ = 0;
+    EcMailboxState own_;
+    EcMailboxState* s_ = &own_;
 
     uint64_t statusReads_ = 0;
     uint64_t overruns_ = 0;

@@ -1,44 +1,50 @@
 #include "sim/i2c_devices.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace sim {
 
-I2cRegisterFile::I2cRegisterFile(size_t size, size_t pageSize, uint8_t blank)
-    : memory_(size == 0 ? 1 : size, blank),
-      pageSize_(pageSize == 0 || pageSize > memory_.size() ? memory_.size() : pageSize) {}
+I2cRegisterFile::I2cRegisterFile(size_t size, size_t pageSize, uint8_t blank) {
+    own_.size = static_cast<uint16_t>(std::clamp<size_t>(size, 1, own_.memory.size()));
+    std::fill(own_.memory.begin(), own_.memory.begin() + own_.size, blank);
+    pageSize_ = pageSize == 0 || pageSize > own_.size ? own_.size : pageSize;
+}
 
 void I2cRegisterFile::Start(bool read) {
-    expectPointer_ = !read;
+    s_->expectPointer = !read;
 }
 
 bool I2cRegisterFile::Write(uint8_t value) {
-    if (expectPointer_) {
-        pointer_ = value % memory_.size();
-        expectPointer_ = false;
+    const size_t size = s_->size;
+    if (s_->expectPointer) {
+        s_->pointer = static_cast<uint16_t>(value % size);
+        s_->expectPointer = false;
         return true;
     }
-    memory_[pointer_] = value;
-    wroteData_ = true;
+    size_t pointer = s_->pointer % size;
+    s_->memory[pointer] = value;
+    s_->wroteData = true;
     // The address counter rolls over within the page being written.
-    const size_t pageStart = pointer_ - pointer_ % pageSize_;
-    pointer_ = pageStart + (pointer_ + 1 - pageStart) % pageSize_;
-    if (pointer_ >= memory_.size()) {
-        pointer_ = pageStart;
+    const size_t pageStart = pointer - pointer % pageSize_;
+    pointer = pageStart + (pointer + 1 - pageStart) % pageSize_;
+    if (pointer >= size) {
+        pointer = pageStart;
     }
+    s_->pointer = static_cast<uint16_t>(pointer);
     return true;
 }
 
 uint8_t I2cRegisterFile::Read() {
-    const uint8_t value = memory_[pointer_];
-    pointer_ = (pointer_ + 1) % memory_.size();
-    return value;
+    const size_t pointer = s_->pointer % s_->size;
+    s_->pointer = static_cast<uint16_t>((pointer + 1) % s_->size);
+    return s_->memory[pointer];
 }
 
 void I2cRegisterFile::Stop() {
-    expectPointer_ = false;
-    if (wroteData_) {
-        wroteData_ = false;
+    s_->expectPointer = false;
+    if (s_->wroteData) {
+        s_->wroteData = false;
         Written();
     }
 }

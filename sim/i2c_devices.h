@@ -3,12 +3,13 @@
 // that is not there leaves the address byte unacknowledged.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <vector>
+#include <span>
 
 namespace sim {
 
@@ -23,11 +24,23 @@ class I2cDevice {
     virtual void Stop() = 0;
 };
 
+// A register file's memory and pointer: plain bytes, so that a board shared by several
+// processes can keep them in shared memory.
+struct I2cRegisterFileState {
+    static constexpr size_t kCapacity = 256;
+    std::array<uint8_t, kCapacity> memory{};
+    uint16_t size = 0;
+    uint16_t pointer = 0;
+    bool expectPointer = false;
+    bool wroteData = false;
+};
+
 // A device reached through a register pointer: the first byte of a write sets the pointer,
 // further bytes are stored from there on, and reads continue from the pointer, which wraps
 // at the end of the array. Writes wrap within a page of `pageSize` bytes.
 class I2cRegisterFile : public I2cDevice {
   public:
+    // At most I2cRegisterFileState::kCapacity bytes.
     I2cRegisterFile(size_t size, size_t pageSize, uint8_t blank = 0x00);
 
     void Start(bool read) override;
@@ -35,20 +48,22 @@ class I2cRegisterFile : public I2cDevice {
     uint8_t Read() override;
     void Stop() override;
 
-    std::vector<uint8_t>& Contents() { return memory_; }
-    const std::vector<uint8_t>& Contents() const { return memory_; }
-    size_t Pointer() const { return pointer_; }
+    std::span<uint8_t> Contents() { return {s_->memory.data(), s_->size}; }
+    std::span<const uint8_t> Contents() const { return {s_->memory.data(), s_->size}; }
+    size_t Pointer() const { return s_->pointer; }
+
+    // Keeps the device's state in `state` from now on (a board's shared memory).
+    void Bind(I2cRegisterFileState* state) { s_ = state; }
+    const I2cRegisterFileState& State() const { return *s_; }
 
   protected:
     // Called at the STOP that ends a write of data bytes.
     virtual void Written() {}
 
   private:
-    std::vector<uint8_t> memory_;
     size_t pageSize_;
-    size_t pointer_ = 0;
-    bool expectPointer_ = false;
-    bool wroteData_ = false;
+    I2cRegisterFileState own_;
+    I2cRegisterFileState* s_ = &own_;
 };
 
 // A serial EEPROM with a one-byte word address (24C02 style), blank (0xFF) when new. Its

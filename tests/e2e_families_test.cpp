@@ -71,8 +71,8 @@ class E2eEcBoard : public ::testing::Test {
     // The panel's backlight is at this level on AC and on DC power.
     void ExpectPanelAt(uint8_t level) {
         OnBoard([level](sim::Board& board) {
-            EXPECT_EQ(board.display()->acLevel, level);
-            EXPECT_EQ(board.display()->dcLevel, level);
+            EXPECT_EQ(board.display()->AcLevel(), level);
+            EXPECT_EQ(board.display()->DcLevel(), level);
         });
     }
 
@@ -474,8 +474,8 @@ TEST(E2eDisplay, TheLevelReadIsThatOfThePolicysPowerSource) {
         ASSERT_NE(shared, nullptr) << error;
         {
             std::lock_guard<std::mutex> guard(shared->mutex);
-            EXPECT_EQ(shared->board->display()->acLevel, 60);
-            EXPECT_EQ(shared->board->display()->dcLevel, 60);
+            EXPECT_EQ(shared->board->display()->AcLevel(), 60);
+            EXPECT_EQ(shared->board->display()->DcLevel(), 60);
         }
         EXPECT_EQ(EApiVgaGetBacklightBrightness(EAPI_ID_BACKLIGHT_1, &bright), EAPI_STATUS_SUCCESS);
         EXPECT_EQ(bright, 153u);

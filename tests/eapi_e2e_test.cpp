@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "sim/board.h"
+#include "tests/support/fakes.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -223,16 +225,61 @@ TEST_F(EapiTool, GpioReadsFollowTheBoardsWiring) {
     }
 }
 
-// A pin set by one run reads back through the wiring in the next. The simulated board does
-// not yet keep its volatile state (the GPIO latch) between processes; enable this test once
-// it does.
-TEST_F(EapiTool, DISABLED_GpioLoopBackAcrossRuns) {
+// A pin set by one run reads back through the wiring in the next: every process uses the
+// one board, volatile state included.
+TEST_F(EapiTool, GpioLoopBackAcrossRuns) {
     InstallBoard(DefaultBoard());
     for (const char* level : {"high", "low", "high"}) {
         Ok({"gpio", "set", "2", level});
         EXPECT_EQ(Ok({"gpio", "get", "6"}), std::string(level) + "\n");
     }
 }
+
+// A watchdog left running by a program that has ended resets the board when its time is up:
+// the next look at the board (here straight at its memory, three seconds later on its clock)
+// finds the boot counter one higher, in the state file too.
+TEST_F(EapiTool, RunningWatchdogOutlivesTheProgram) {
+    InstallBoard(DefaultBoard());
+    const uint32_t boots = OkJson({"info"})["bootCounter"];
+    Ok({"wdt", "start", "1000"});
+    const fs::path state = root_.path() / "state";
+    testing_support::VirtualClock later;
+    later.now = testing_support::WallClockMs() + 3000;
+    std::string error;
+    auto board =
+        sim::Board::Load((root_.path() / "board.json").string(), (state / "board.state").string(),
+                         later, &error, (state / "board.board").string());
+    ASSERT_NE(board, nullptr) << error;
+    {
+        const auto hold = board->Hold();
+        EXPECT_EQ(board->Ec().BootCounter(), boots + 1);
+        EXPECT_FALSE(board->Ec().WatchdogRunning());
+    }
+    board.reset();
+    EXPECT_EQ(OkJson({"info"})["bootCounter"], boots + 1);
+    std::ifstream saved(state / "board.state");
+    EXPECT_EQ(json::parse(saved)["bootCounter"], boots + 1);
+}
+
+#if defined(LIB_USER_PATH) && defined(VELMAR_PATH)
+// A program that ends without un-initialising the library still has its storage written:
+// the library's teardown at process exit commits it, and the next program reads it.
+TEST_F(EapiTool, TeardownAtProcessExitCommitsStorage) {
+    InstallBoard(DefaultBoard());
+    const RunResult run =
+        RunProgram(LIB_USER_PATH, {VELMAR_PATH, "write-and-exit", "c0", "ff", "ee"}, root_.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Ok({"storage", "read", "--length", "4"}),
+              "0000  c0 ff ee 00                                      |....|\n");
+}
+
+// A host that unloads the library and loads it again initialises it again.
+TEST_F(EapiTool, LibraryReloadedInOneProcessInitialisesAgain) {
+    InstallBoard(DefaultBoard());
+    const RunResult run = RunProgram(LIB_USER_PATH, {VELMAR_PATH, "reload"}, root_.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+#endif
 
 TEST_F(EapiTool, WatchdogAndBacklight) {
     const json board = DefaultBoard();

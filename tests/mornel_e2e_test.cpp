@@ -243,7 +243,7 @@ class RecordingConsole : public MornelConsole {
             return {-1, -1};
         }
         std::lock_guard<std::mutex> guard(board->mutex);
-        return {board->board->display()->acLevel, board->board->display()->dcLevel};
+        return {board->board->display()->AcLevel(), board->board->display()->DcLevel()};
     }
 
     std::vector<Waited> waits;

@@ -202,53 +202,80 @@ TEST_F(DeviceIoTest, LibraryInstallsTheDriverItself) {
     Devices().Close(ec);
 }
 
-// A driver service without a simulated board drives the real ports; where the port device
-// cannot be opened the driver is not started, the user is told once, and opens are refused.
-TEST_F(DeviceIoTest, PortDeviceRefusalFailsTheLoad) {
-    // Not even a module: had the loader got as far as DriverEntry, the error would differ.
-    system.WriteFile("Windows/System32/Drivers/portdrv.sys", "not a module");
-    ASSERT_TRUE(system.CreateDriverService("PORTDRV", "System32\\Drivers\\portdrv.sys"));
+// Starts the service through the service manager; false with the last error.
+bool StartService(TestSystem& system, const char* name) {
     auto& scm = system.Backend().serviceControl;
     const platform::ScHandle manager = scm.OpenManager(win::kScManagerAllAccess);
-    const platform::ScHandle service = scm.Open(manager, "PORTDRV", win::kServiceAllAccess);
-    ASSERT_TRUE(scm.Start(service));
+    const platform::ScHandle service = scm.Open(manager, name, win::kServiceAllAccess);
+    const bool started = scm.Start(service);
+    const uint32_t error = platform::GetLastError();
+    scm.CloseServiceHandle(service);
+    scm.CloseServiceHandle(manager);
+    platform::SetLastError(error);
+    return started;
+}
+
+// The real ports are driven only on a root that chose the real machine. A root that chose
+// nothing starts no driver and says how to choose; where the port device cannot be opened
+// the driver is not started either. Each is told once, and opens are refused alike.
+TEST_F(DeviceIoTest, RealPortsOnlyWhenTheRootChoseThem) {
+    // Not even a module: had the loader got as far as DriverEntry, the error would differ.
+    system.WriteFile("Windows/System32/Drivers/portdrv.sys", "not a module");
+    system.WriteFile("dev/port", std::string(0x100, '\xFF'));
+    ASSERT_TRUE(system.CreateDriverService("PORTDRV", "System32\\Drivers\\portdrv.sys"));
 
     testing::internal::CaptureStderr();
+    EXPECT_FALSE(StartService(system, "PORTDRV"));
+    EXPECT_EQ(platform::GetLastError(), 21u);           // ERROR_NOT_READY
+    ASSERT_TRUE(system.MarkServiceRunning("PORTDRV"));  // as if started elsewhere
     EXPECT_EQ(Devices().Open("\\\\.\\PORTDRV", kAnyRw, 0, win::kOpenExisting), win::kInvalidHandle);
-    const uint32_t first = platform::GetLastError();
-    EXPECT_EQ(Devices().Open("\\\\.\\PORTDRV", kAnyRw, 0, win::kOpenExisting), win::kInvalidHandle);
-    const uint32_t second = platform::GetLastError();
-    const std::string err = testing::internal::GetCapturedStderr();
-
-    EXPECT_EQ(first, win::kErrorAccessDenied);
-    EXPECT_EQ(second, win::kErrorAccessDenied);
-    const std::string expected =
-        "cannot open " + system.Paths().portDevice + ": No such file or directory";
-    EXPECT_NE(err.find(expected), std::string::npos) << err;
-    EXPECT_EQ(err.find("cannot open", err.find(expected) + 1), std::string::npos) << err;
+    EXPECT_EQ(platform::GetLastError(), 21u);
+    std::string err = testing::internal::GetCapturedStderr();
+    const std::string how = "the system root " + system.Root() +
+                            " does not say which hardware it runs on: for a simulated board run "
+                            "'eapi-sim-install BOARD.json PROFILE.pro'";
+    EXPECT_NE(err.find(how), std::string::npos) << err;
+    EXPECT_EQ(err.find(how, err.find(how) + 1), std::string::npos) << err;
     EXPECT_FALSE(system.Backend().device.IsLoaded("PORTDRV"));
 
-    // With a port device that opens, the loader goes on and finds no module in the file.
-    system.WriteFile("dev/port", std::string(0x100, '\xFF'));
+    // Chosen on purpose: the loader opens the ports, then finds no module in the file.
+    platform::RegKey key = 0;
+    ASSERT_EQ(system.Backend().registry.CreateKey(
+                  "SYSTEM\\CurrentControlSet\\Control\\BoardHardware", &key),
+              0u);
+    const char real[] = "real";
+    ASSERT_EQ(system.Backend().registry.SetValue(
+                  key, "Machine", win::kRegSz, reinterpret_cast<const uint8_t*>(real), sizeof real),
+              0u);
+    system.Backend().registry.CloseKey(key);
     testing::internal::CaptureStderr();
     EXPECT_EQ(Devices().Open("\\\\.\\PORTDRV", kAnyRw, 0, win::kOpenExisting), win::kInvalidHandle);
     EXPECT_EQ(platform::GetLastError(), 193u);  // ERROR_BAD_EXE_FORMAT
     EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot load the PORTDRV driver"),
               std::string::npos);
-    scm.CloseServiceHandle(service);
-    scm.CloseServiceHandle(manager);
+
+    // A port device that does not open fails the load before the module is looked at.
+    std::filesystem::remove(system.Root() + "/dev/port");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Devices().Open("\\\\.\\PORTDRV", kAnyRw, 0, win::kOpenExisting), win::kInvalidHandle);
+    EXPECT_EQ(platform::GetLastError(), win::kErrorAccessDenied);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("cannot open " + system.Paths().portDevice + ": No such file or directory"),
+              std::string::npos)
+        << err;
 }
 
-TEST_F(DeviceIoTest, BoardThatDoesNotLoadFailsTheLoad) {
+// A driver that does not load fails its service's start with the load's error, and the
+// service stays stopped; one started elsewhere fails each open here the same way.
+TEST_F(DeviceIoTest, BoardThatDoesNotLoadFailsTheStartAndTheLoad) {
     system.WriteFile("Windows/System32/Drivers/simdrv.sys", "module");
     ASSERT_TRUE(system.CreateDriverService("SIMDRV", "System32\\Drivers\\simdrv.sys"));
     ASSERT_TRUE(system.SetServiceParameter("SIMDRV", "Board", "boards/missing.json"));
-    auto& scm = system.Backend().serviceControl;
-    const platform::ScHandle manager = scm.OpenManager(win::kScManagerAllAccess);
-    const platform::ScHandle service = scm.Open(manager, "SIMDRV", win::kServiceAllAccess);
-    ASSERT_TRUE(scm.Start(service));
 
     testing::internal::CaptureStderr();
+    EXPECT_FALSE(StartService(system, "SIMDRV"));
+    EXPECT_EQ(platform::GetLastError(), win::kErrorGenFailure);
+    ASSERT_TRUE(system.MarkServiceRunning("SIMDRV"));
     EXPECT_EQ(Devices().Open("\\\\.\\SIMDRV", kAnyRw, 0, win::kOpenExisting), win::kInvalidHandle);
     EXPECT_EQ(platform::GetLastError(), win::kErrorGenFailure);
     const std::string err = testing::internal::GetCapturedStderr();
@@ -261,8 +288,6 @@ TEST_F(DeviceIoTest, BoardThatDoesNotLoadFailsTheLoad) {
     std::filesystem::remove(system.Root() + "/Windows/System32/Drivers/simdrv.sys");
     EXPECT_EQ(Devices().Open("\\\\.\\SIMDRV", kAnyRw, 0, win::kOpenExisting), win::kInvalidHandle);
     EXPECT_EQ(platform::GetLastError(), win::kErrorFileNotFound);
-    scm.CloseServiceHandle(service);
-    scm.CloseServiceHandle(manager);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // rights, and the running state shared between processes through the store.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -34,6 +35,18 @@ class ServiceControlTest : public ::testing::Test {
         config.errorControl = win::kServiceErrorNormal;
         config.binaryPath = image;
         return Scm().Create(manager, config);
+    }
+
+    // A driver file that loads: helvac.sys on the default simulated board.
+    void InstallDriver(const char* service, const std::string& file) {
+        ASSERT_FALSE(TestSystem::HelvacModule().empty()) << "no helvac.sys in this build";
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        std::filesystem::copy_file(TestSystem::HelvacModule(), file,
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(system.SetServiceParameter(service, "Board", TestSystem::DefaultBoard()));
+    }
+    std::string DriverFile(const char* name) {
+        return system.Root() + "/Windows/System32/Drivers/" + name;
     }
 
     // The value as stored in the service's key, or -1.
@@ -82,9 +95,19 @@ TEST_F(ServiceControlTest, DriverServiceLifeAndErrors) {
          win::kErrorFileNotFound},
         {"stop while stopped", [&] { return Scm().Stop(service, &state); }, false,
          win::kErrorServiceNotActive},
-        {"file installed",
+        {"file that is no driver",
          [&] {
-             system.WriteFile("Windows/System32/Drivers/demo.sys", "module");
+             system.WriteFile("Windows/System32/Drivers/demo.sys", "not a module");
+             return true;
+         },
+         true, 0},
+        {"start a driver that does not load", [&] { return Scm().Start(service); }, false,
+         win::kErrorAccessDenied},  // no simulated board, and the ports cannot be opened
+        {"stop after the failed start", [&] { return Scm().Stop(service, &state); }, false,
+         win::kErrorServiceNotActive},
+        {"driver installed",
+         [&] {
+             InstallDriver("DEMO", DriverFile("demo.sys"));
              return true;
          },
          true, 0},
@@ -110,6 +133,12 @@ TEST_F(ServiceControlTest, DriverServiceLifeAndErrors) {
         if (std::string(step.what) == "stop") {
             EXPECT_EQ(state, win::kServiceStopped);
         }
+        if (std::string(step.what) == "start a driver that does not load") {
+            EXPECT_EQ(Stored("DEMO", "CurrentState"), win::kServiceStopped);
+        }
+        if (std::string(step.what) == "start") {
+            EXPECT_TRUE(system.Backend().device.IsLoaded("DEMO"));
+        }
     }
     EXPECT_EQ(Scm().Open(manager, "DEMO", win::kServiceAllAccess), 0);
     EXPECT_EQ(platform::GetLastError(), win::kErrorServiceDoesNotExist);
@@ -118,8 +147,8 @@ TEST_F(ServiceControlTest, DriverServiceLifeAndErrors) {
 
 // What one process starts runs for the next one.
 TEST_F(ServiceControlTest, RunningStateIsSharedThroughTheStore) {
-    system.WriteFile("Windows/System32/Drivers/demo.sys", "module");
     const ScHandle service = CreateDriver("DEMO", "System32\\Drivers\\demo.sys");
+    InstallDriver("DEMO", DriverFile("demo.sys"));
     ASSERT_TRUE(Scm().Start(service));
     EXPECT_EQ(Stored("DEMO", "CurrentState"), 4);
 
@@ -189,7 +218,6 @@ TEST_F(ServiceControlTest, BadRequestsAreRefused) {
 // The installer action stores the system directory's full path; Windows-style relative and
 // \SystemRoot paths name files below the Windows folder, in any case.
 TEST_F(ServiceControlTest, ImagePathsOfEveryForm) {
-    system.WriteFile("Windows/System32/Drivers/helvac.sys", "module");
     char folder[win::kMaxPath];
     ASSERT_GT(system.Backend().files.SystemDirectory(folder, sizeof folder), 0u);
     const std::string absolute = std::string(folder) + "\\Drivers\\helvac.sys";
@@ -201,8 +229,10 @@ TEST_F(ServiceControlTest, ImagePathsOfEveryForm) {
         const std::string name = "S" + std::to_string(n++);
         const ScHandle service = CreateDriver(name.c_str(), image);
         ASSERT_NE(service, 0) << image;
+        InstallDriver(name.c_str(), DriverFile("helvac.sys"));
         EXPECT_TRUE(Scm().Start(service)) << image << " error " << platform::GetLastError();
         Scm().CloseServiceHandle(service);
+        system.ResetDevices();  // one driver module of that file at a time
     }
 }
 
@@ -213,8 +243,16 @@ TEST(ServiceControlRootTest, UnwritableRootRefusesChanges) {
     testing_support::RecordingUi debug;
     platform::linux_backend::LinuxBackend blocked(
         platform::linux_backend::SystemPaths(system.Root() + "/blocker/root"), system.clock, debug);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(blocked.serviceControl.OpenManager(win::kScManagerAllAccess), 0);
     EXPECT_EQ(platform::GetLastError(), win::kErrorAccessDenied);
+    // The user hears what to do, not only an error code.
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("no rights to install drivers in the system root " + system.Root() +
+                        "/blocker/root: run as root"),
+              std::string::npos)
+        << told;
+    EXPECT_NE(told.find("EAPI_ROOT"), std::string::npos) << told;
     const ScHandle connect = blocked.serviceControl.OpenManager(win::kScManagerConnect);
     EXPECT_NE(connect, 0);
     EXPECT_EQ(blocked.serviceControl.Open(connect, "HELVAC", win::kServiceAllAccess), 0);

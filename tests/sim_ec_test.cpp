@@ -12,16 +12,10 @@
 namespace {
 
 using sim::EcFirmware;
+using testing_support::BootCounter;
 using testing_support::HelvacRig;
 using testing_support::ScratchDir;
-
-uint32_t BootCounter(HelvacRig& rig) {
-    uint32_t value = 0;
-    for (uint16_t a = 0x0074; a <= 0x0077; ++a) {
-        value = (value << 8) | rig.Read(a);
-    }
-    return value;
-}
+using testing_support::StorageCommand;
 
 TEST(SimEcWatchdog, ExpiryResetsTheBoardAndRewritingTheTimeoutReloads) {
     HelvacRig rig;
@@ -46,12 +40,6 @@ TEST(SimEcWatchdog, ExpiryResetsTheBoardAndRewritingTheTimeoutReloads) {
     ASSERT_TRUE(rig.Write(0x0040, 0));
     rig.clock.Advance(60000);
     EXPECT_EQ(BootCounter(rig), boots + 1);
-}
-
-// A storage command as the library sends it: written, then the EC given its time.
-void StorageCommand(HelvacRig& rig, uint16_t address, uint8_t value) {
-    ASSERT_TRUE(rig.Write(address, value));
-    rig.clock.SleepMs(200);
 }
 
 TEST(SimEcStorage, CommittedAreasSurviveANewBoardOnTheSameStateFile) {
@@ -323,8 +311,8 @@ TEST(SimBoard, DefaultBoardStringsAndDisplay) {
     ASSERT_NE(board->display(), nullptr);
     EXPECT_EQ(board->display()->levels.size(), 101u);
     EXPECT_EQ(board->display()->levels.back(), 100);
-    EXPECT_EQ(board->display()->acLevel, 80);
-    EXPECT_EQ(board->display()->dcLevel, 80);
+    EXPECT_EQ(board->display()->AcLevel(), 80);
+    EXPECT_EQ(board->display()->DcLevel(), 80);
 }
 
 // A panel whose AC and DC levels differ: a query reports the description's policy and both
@@ -339,9 +327,9 @@ TEST(SimBoard, DisplayWithItsOwnLevelForEachPowerSource) {
     auto board = sim::Board::Load(path, "", clock, &error);
     ASSERT_TRUE(board) << error;
     sim::Display& panel = *board->display();
-    EXPECT_EQ(panel.policy, sim::Display::kPolicyDc);
-    EXPECT_EQ(panel.acLevel, 70);
-    EXPECT_EQ(panel.dcLevel, 40);
+    EXPECT_EQ(panel.Policy(), sim::Display::kPolicyDc);
+    EXPECT_EQ(panel.AcLevel(), 70);
+    EXPECT_EQ(panel.DcLevel(), 40);
 
     struct Case {
         uint8_t policy, ac, dc;
@@ -358,8 +346,8 @@ TEST(SimBoard, DisplayWithItsOwnLevelForEachPowerSource) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << int(c.policy) << " " << int(c.ac) << " " << int(c.dc));
         EXPECT_EQ(panel.Set(c.policy, c.ac, c.dc), c.accepted);
-        EXPECT_EQ(panel.acLevel, c.acAfter);
-        EXPECT_EQ(panel.dcLevel, c.dcAfter);
+        EXPECT_EQ(panel.AcLevel(), c.acAfter);
+        EXPECT_EQ(panel.DcLevel(), c.dcAfter);
     }
 }
 
@@ -383,6 +371,9 @@ TEST(SimBoard, MalformedFilesGiveAClearError) {
         {"{\"ec\": {\"storage\": {\"standard\": \"0g\"}}}", "ec.storage.standard"},
         {"{\"display\": {\"levels\": [5, 3]}}", "display.levels"},
         {"{\"display\": {\"levels\": [5], \"policy\": 0}}", "display.policy"},
+        {"{\"display\": {\"levels\": [10, 20, 30], \"level\": 25}}", "display.level"},
+        {"{\"display\": {\"levels\": {\"min\": 0, \"max\": 100}, \"dcLevel\": 101}}",
+         "display.dcLevel"},
         {"{\"baseBoard\": {\"product\": 7}}", "baseBoard.product"},
     };
     testing_support::VirtualClock clock;

@@ -31,6 +31,14 @@ class LinuxClock : public platform::Clock {
     uint64_t NowMs() override;
 };
 
+// The time simulated boards run on: wall-clock milliseconds, the same in every process and
+// across restarts, so that a deadline one process set holds for the next.
+class LinuxBoardClock : public platform::Clock {
+  public:
+    void SleepMs(uint32_t ms) override;
+    uint64_t NowMs() override;
+};
+
 // The notice goes to the terminal and does not wait; the debug channel is silent unless
 // EAPI_DEBUG is set in the environment.
 class LinuxUi : public platform::Ui {
@@ -69,9 +77,13 @@ class LinuxRegistry : public platform::Registry {
 
 // The service control manager over the services' registry keys. A service's running state
 // is kept in the store (CurrentState), so what one process starts runs for the others.
+class LinuxDeviceIo;
+
 class LinuxServiceControl : public platform::ServiceControl {
   public:
     explicit LinuxServiceControl(LinuxSystem& system) : system_(system) {}
+    // Starting a driver service loads the driver into this device namespace.
+    void LoadDriversInto(LinuxDeviceIo* devices) { devices_ = devices; }
     ScHandle OpenManager(uint32_t access) override;
     ScHandle Open(ScHandle manager, const char* name, uint32_t access) override;
     ScHandle Create(ScHandle manager, const ServiceConfig& config) override;
@@ -93,6 +105,7 @@ class LinuxServiceControl : public platform::ServiceControl {
     ScHandle NewHandle(Entry entry);
 
     LinuxSystem& system_;
+    LinuxDeviceIo* devices_ = nullptr;
     std::mutex mutex_;
     std::map<ScHandle, Entry> handles_;
     ScHandle next_ = 0x5C0;
@@ -125,6 +138,9 @@ class LinuxDeviceIo : public platform::DeviceIo {
     void Reset();
     // Whether the module of the service is loaded in this process.
     bool IsLoaded(const char* service);
+    // Loads the service's driver module from its image file unless it is loaded: the
+    // driver load of a service start. 0, or the Win32 error of the failed load.
+    uint32_t LoadDriver(const std::string& service, const std::string& imageFile);
 
   private:
     struct Device {
@@ -187,7 +203,8 @@ class LinuxBaseBoard : public platform::BaseBoard {
 // One complete set on one root: the system and the services that work on it.
 class LinuxBackend {
   public:
-    LinuxBackend(SystemPaths paths, platform::Clock& clock, platform::Ui& driverDebug);
+    LinuxBackend(SystemPaths paths, platform::Clock& clock, platform::Ui& driverDebug,
+                 platform::Clock* boardClock = nullptr);
     // Puts the registry, service control, device, files and base-board services in place.
     void InstallInto(platform::UserServices& services);
 

@@ -118,6 +118,21 @@ void LinuxDeviceIo::UnloadStoppedDrivers() {
     }
 }
 
+uint32_t LinuxDeviceIo::LoadDriver(const std::string& service, const std::string& imageFile) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    if (IsLoaded(service.c_str())) {
+        return win::kErrorSuccess;
+    }
+    uint32_t error = 0;
+    std::unique_ptr<DriverModule> module =
+        DriverModule::Load(system_, *this, service, imageFile, &error);
+    if (module == nullptr) {
+        return error;
+    }
+    modules_.push_back(std::move(module));
+    return win::kErrorSuccess;
+}
+
 // Loads every running kernel-driver service that is not loaded yet. Returns the error of a
 // failed load (the one of the service named like the wanted device first), or 0.
 uint32_t LinuxDeviceIo::LoadRunningDrivers(const std::string& wanted) {
@@ -141,11 +156,8 @@ uint32_t LinuxDeviceIo::LoadRunningDrivers(const std::string& wanted) {
         if (imagePath.empty()) {
             imagePath = "System32\\Drivers\\" + service + ".sys";
         }
-        uint32_t error = 0;
-        std::unique_ptr<DriverModule> module = DriverModule::Load(
-            system_, *this, service, system_.Paths().ResolveImagePath(imagePath), &error);
-        if (module != nullptr) {
-            modules_.push_back(std::move(module));
+        const uint32_t error = LoadDriver(service, system_.Paths().ResolveImagePath(imagePath));
+        if (error == 0) {
             continue;
         }
         if (firstError == 0) {

@@ -49,14 +49,16 @@ class SimulatedBrightness : public Brightness {
     }
     bool Current(uint8_t record[display::kBrightnessRecordSize]) override {
         std::lock_guard<std::mutex> guard(board_->mutex);
+        const auto hold = board_->board->Hold();
         const sim::Display& panel = *board_->board->display();
-        record[0] = panel.policy;
-        record[1] = panel.acLevel;
-        record[2] = panel.dcLevel;
+        record[0] = panel.Policy();
+        record[1] = panel.AcLevel();
+        record[2] = panel.DcLevel();
         return true;
     }
     win::NtStatus Set(const uint8_t record[display::kBrightnessRecordSize]) override {
         std::lock_guard<std::mutex> guard(board_->mutex);
+        const auto hold = board_->board->Hold();
         return board_->board->display()->Set(record[0], record[1], record[2])
                    ? win::kStatusSuccess
                    : win::kStatusInvalidParameter;

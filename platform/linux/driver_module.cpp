@@ -13,12 +13,16 @@
 
 #include "platform/device_boundary.h"
 #include "platform/linux/backends.h"
+#include "platform/linux/hardware_choice.h"
 
 namespace platform::linux_backend {
 
 namespace {
 
+constexpr uint32_t kErrorNotReady = 21;  // the root has chosen no hardware
 constexpr uint32_t kErrorProcNotFound = 127;
+// Where the machine's lock files are, for every process of every root.
+constexpr const char* kSystemLockFolder = "/run/lock";
 constexpr uint32_t kErrorBadExeFormat = 193;
 constexpr const char* kMachinePrefix = "\\REGISTRY\\MACHINE";
 
@@ -32,7 +36,7 @@ class MutexRequestLock : public kernel::RequestLock {
     std::mutex mutex_;
 };
 
-// On real hardware other processes drive the same chips: the lock file serialises them.
+// Other processes drive the same chips: the lock file serialises them.
 class FileRequestLock : public kernel::RequestLock {
   public:
     explicit FileRequestLock(const std::string& path)
@@ -145,29 +149,36 @@ std::unique_ptr<DriverModule> DriverModule::Load(LinuxSystem& system, LinuxDevic
     }
     std::unique_ptr<DriverModule> module(new DriverModule(system, devices, service));
 
-    // Its hardware first: without it the driver is not started at all.
-    const std::string description = system.BoardDescriptionOf(service);
-    if (!description.empty()) {
+    // Its hardware first: without it the driver is not started at all. The real ports only
+    // when the root chose the real machine, never by default.
+    const HardwareChoice choice = ChooseHardware(system, service);
+    if (choice.machine == Machine::kSimulated) {
         std::string loadError;
-        module->board_ = system.Board(description, &loadError);
+        module->board_ = system.Board(choice.board, &loadError);
         if (module->board_ == nullptr) {
-            system.WarnOnce("cannot load the simulated board " + description + " of " + what +
+            system.WarnOnce("cannot load the simulated board " + choice.board + " of " + what +
                             ": " + loadError);
             *error = win::kErrorGenFailure;
             return nullptr;
         }
         module->ports_ = &module->board_->ports;
-    } else {
+        module->lockBase_ = system.Paths().BoardLockBase(choice.board, service);
+    } else if (choice.machine == Machine::kReal) {
         const std::string& device = system.Paths().portDevice;
         module->realPorts_ = DevPortIo::Open(device);
         if (module->realPorts_ == nullptr) {
             system.WarnOnce("cannot open " + device + ": " + std::strerror(errno) + " (" + what +
-                            " drives the I/O ports; that needs root, or a simulated board "
-                            "named by the service's Parameters\\Board)");
+                            " drives the machine's I/O ports; that needs root)");
             *error = win::kErrorAccessDenied;
             return nullptr;
         }
         module->ports_ = module->realPorts_.get();
+        // Every process on the machine drives the same ports, whatever root it uses.
+        module->lockBase_ = std::string(kSystemLockFolder) + "/eapi-" + service;
+    } else {
+        system.WarnOnce("cannot start " + what + ": " + HowToChooseHardware(system.Paths()));
+        *error = kErrorNotReady;
+        return nullptr;
     }
 
     module->library_ = ::dlopen(imagePath.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -210,14 +221,17 @@ DriverModule::~DriverModule() {
     }
 }
 
+// Other processes drive the same chips, on a simulated board as on real ports: the lock
+// files serialise them.
 kernel::RequestLock& DriverModule::NewRequestLock() {
-    if (realPorts_ != nullptr && MakeDirectories(system_.Paths().StateDirectory())) {
-        std::string name = service_;
+    const size_t slash = lockBase_.rfind('/');
+    if (!lockBase_.empty() && MakeDirectories(lockBase_.substr(0, slash))) {
+        std::string name = lockBase_;
         if (!locks_.empty()) {
-            name += "." + std::to_string(locks_.size());
+            name += '.';  // appended apart: g++ 12 warns (-Wrestrict) on "." + to_string
+            name += std::to_string(locks_.size());
         }
-        auto lock = std::make_unique<FileRequestLock>(system_.Paths().StateDirectory() + "/" +
-                                                      name + ".lock");
+        auto lock = std::make_unique<FileRequestLock>(name + ".lock");
         if (lock->Usable()) {
             locks_.push_back(std::move(lock));
             return *locks_.back();

@@ -75,6 +75,7 @@ class DriverModule : public kernel::KernelHost {
     StoreKernelRegistry registry_;
     std::shared_ptr<SharedBoard> board_;    // a simulated board, or
     std::unique_ptr<DevPortIo> realPorts_;  // the real ports
+    std::string lockBase_;                  // the lock files of the request locks, without ".lock"
     kernel::PortIo* ports_ = nullptr;
     std::vector<std::unique_ptr<kernel::RequestLock>> locks_;
     std::vector<std::string> published_;

@@ -129,6 +129,9 @@ uint32_t LinuxRegistry::SetValue(RegKey key, const char* name, uint32_t type, co
     }
     RegValue value;
     value.name = name == nullptr ? "" : name;
+    if (!StorableName(value.name)) {
+        return win::kErrorInvalidParameter;
+    }
     value.type = type;
     if (size != 0) {
         value.data.assign(data, data + size);

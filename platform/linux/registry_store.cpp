@@ -370,6 +370,10 @@ void RegistryImage::EraseTree(const std::string& path) {
     }
 }
 
+bool StorableName(const std::string& name) {
+    return name.find_first_of("\r\n") == std::string::npos;
+}
+
 bool NormaliseKeyPath(const char* path, std::string* normalised) {
     std::string p = path == nullptr ? "" : path;
     size_t begin = 0;
@@ -381,7 +385,8 @@ bool NormaliseKeyPath(const char* path, std::string* normalised) {
         --end;
     }
     p = p.substr(begin, end - begin);
-    if (p.find("\\\\") != std::string::npos) {
+    // The store keeps one key per line: a name with a line break could not be read back.
+    if (p.find("\\\\") != std::string::npos || !StorableName(p)) {
         return false;
     }
     *normalised = p;

@@ -58,7 +58,10 @@ class RegistryImage {
     std::map<std::string, RegKeyNode> keys_;  // by folded path
 };
 
-// "\SOFTWARE\ZEP\" -> "SOFTWARE\ZEP"; false for an empty component ("A\\B").
+// Whether the store file can hold a key or value name: no line break.
+bool StorableName(const std::string& name);
+// "\SOFTWARE\ZEP\" -> "SOFTWARE\ZEP"; false for an empty component ("A\\B") and a name
+// the store cannot hold.
 bool NormaliseKeyPath(const char* path, std::string* normalised);
 
 // The file format. Parse fails with the line number and what is wrong in *error.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/linux/backends.h"
@@ -108,6 +109,15 @@ LinuxServiceControl::Entry* LinuxServiceControl::Service(ScHandle handle, uint32
 
 ScHandle LinuxServiceControl::OpenManager(uint32_t access) {
     if ((access & kManagerWriteRights) != 0 && !StoreWritable()) {
+        // Installing drivers is the administrator's; a user gets a root of their own.
+        const char* chosenRoot = std::getenv("EAPI_ROOT");
+        system_.WarnOnce(
+            "no rights to install drivers in the system root " + system_.Paths().root +
+            ": run as root" +
+            (chosenRoot == nullptr || chosenRoot[0] == '\0'
+                 ? ", or set EAPI_ROOT to a folder of your own and install a simulated board "
+                   "there with 'eapi-sim-install BOARD.json PROFILE.pro'"
+                 : ", or point EAPI_ROOT at a folder you may write"));
         platform::SetLastError(win::kErrorAccessDenied);
         return 0;
     }
@@ -220,6 +230,7 @@ bool LinuxServiceControl::Start(ScHandle service) {
     }
     const std::string path = ServiceKeyPath(entry->name);
     const std::string name = entry->name;
+    std::string driverFile;  // the image to load, for a driver
     const uint32_t result = system_.Store().Update([&](RegistryImage& image) {
         RegKeyNode* key = image.Find(path);
         uint32_t type = 0;
@@ -247,10 +258,29 @@ bool LinuxServiceControl::Start(ScHandle service) {
         if (imagePath.empty() || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
             return win::kErrorFileNotFound;
         }
+        if (IsDriver(type)) {
+            driverFile = file;
+        }
         key->SetValue(Dword("CurrentState", win::kServiceRunning));
         return win::kErrorSuccess;
     });
-    return result == win::kErrorSuccess || Fail(result);
+    if (result != win::kErrorSuccess) {
+        return Fail(result);
+    }
+    // A driver service runs once its driver has loaded; a driver that does not load fails
+    // the start with the load's error and leaves the service stopped.
+    const uint32_t loadError =
+        driverFile.empty() || devices_ == nullptr ? 0 : devices_->LoadDriver(name, driverFile);
+    if (loadError != win::kErrorSuccess) {
+        system_.Store().Update([&](RegistryImage& image) {
+            if (RegKeyNode* key = image.Find(path)) {
+                key->SetValue(Dword("CurrentState", win::kServiceStopped));
+            }
+            return win::kErrorSuccess;
+        });
+        return Fail(loadError);
+    }
+    return true;
 }
 
 bool LinuxServiceControl::Stop(ScHandle service, uint32_t* currentState) {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/linux/hardware_choice.h"
 #include "sim/board.h"
 
 namespace platform::linux_backend {
@@ -60,6 +61,7 @@ void SettleBoardsAtExit() {
     for (const std::weak_ptr<SharedBoard>& weak : list.boards) {
         if (std::shared_ptr<SharedBoard> shared = weak.lock()) {
             std::lock_guard<std::mutex> boardGuard(shared->mutex);
+            const auto hold = shared->board->Hold();
             shared->board->Ec().Nv();
         }
     }
@@ -197,6 +199,15 @@ std::string SystemPaths::BoardStatePath(const std::string& description) const {
     return StateDirectory() + "/" + Stem(description) + ".state";
 }
 
+std::string SystemPaths::BoardMemoryPath(const std::string& description) const {
+    return StateDirectory() + "/" + Stem(description) + ".board";
+}
+
+std::string SystemPaths::BoardLockBase(const std::string& description,
+                                       const std::string& service) const {
+    return StateDirectory() + "/" + Stem(description) + "." + service;
+}
+
 std::string SystemPaths::ResolveBoardPath(const std::string& description) const {
     const std::string path = ToLinuxPath(description.c_str());
     return !path.empty() && path[0] != '/' ? root + "/" + path : path;
@@ -234,10 +245,12 @@ void SharedBoard::LockedPorts::OutByte(uint16_t port, uint8_t value) {
 
 // --- the system ------------------------------------------------------------------------------
 
-LinuxSystem::LinuxSystem(SystemPaths paths, platform::Clock& clock, platform::Ui& driverDebug)
+LinuxSystem::LinuxSystem(SystemPaths paths, platform::Clock& clock, platform::Ui& driverDebug,
+                         platform::Clock* boardClock)
     : paths_(std::move(paths)),
       clock_(clock),
       driverDebug_(driverDebug),
+      boardClock_(boardClock != nullptr ? *boardClock : clock),
       store_(paths_.StorePath()) {}
 
 LinuxSystem::~LinuxSystem() = default;
@@ -247,31 +260,40 @@ bool LinuxSystem::PrepareFolders() {
 }
 
 std::string LinuxSystem::BoardDescriptionOf(const std::string& service) {
-    std::shared_ptr<const RegistryImage> image;
-    if (store_.Read(&image) != win::kErrorSuccess) {
-        return {};
-    }
-    const RegKeyNode* key = image->Find(ServiceKeyPath(service) + "\\Parameters");
-    const std::string text = key == nullptr ? std::string() : key->ReadText("Board");
-    return text.empty() ? std::string() : paths_.ResolveBoardPath(text);
+    const HardwareChoice choice = ChooseHardware(*this, service);
+    return choice.machine == Machine::kSimulated ? choice.board : std::string();
 }
 
 std::shared_ptr<SharedBoard> LinuxSystem::Board(const std::string& description,
                                                 std::string* error) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    auto it = boards_.find(description);
-    if (it != boards_.end()) {
-        return it->second;
+    std::shared_ptr<SharedBoard> shared;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        auto it = boards_.find(description);
+        if (it != boards_.end()) {
+            return it->second;
+        }
+        MakeDirectories(paths_.StateDirectory());
+        std::unique_ptr<sim::Board> board =
+            sim::Board::Load(description, paths_.BoardStatePath(description), boardClock_, error,
+                             paths_.BoardMemoryPath(description));
+        if (board == nullptr) {
+            return nullptr;
+        }
+        // A save that fails is told on the debug channel and once on the terminal.
+        board->onStateError = [this](const std::string& why) {
+            driverDebug_.DebugOutput(why.c_str());
+            WarnOnce(why);
+        };
+        shared = std::make_shared<SharedBoard>(std::move(board));
+        boards_[description] = shared;
     }
-    MakeDirectories(paths_.StateDirectory());
-    std::unique_ptr<sim::Board> board =
-        sim::Board::Load(description, paths_.BoardStatePath(description), clock_, error);
-    if (board == nullptr) {
-        return nullptr;
-    }
-    auto shared = std::make_shared<SharedBoard>(std::move(board));
-    boards_[description] = shared;
     SettleAtExit(shared);
+    // A board that cannot save at all says so now, not at its first commit.
+    std::string why;
+    if (!shared->board->StateWritable(&why)) {
+        shared->board->onStateError("the simulated board cannot save its state: " + why);
+    }
     return shared;
 }
 
@@ -284,8 +306,15 @@ std::shared_ptr<SharedBoard> LinuxSystem::EcBoard(std::string* error) {
     return Board(description, error);
 }
 
+// What a board's firmware has due (a storage commit whose time is up) is done before the
+// process lets go of it.
 void LinuxSystem::DropBoards() {
     std::lock_guard<std::mutex> guard(mutex_);
+    for (auto& [description, shared] : boards_) {
+        std::lock_guard<std::mutex> boardGuard(shared->mutex);
+        const auto hold = shared->board->Hold();
+        shared->board->Ec().Nv();
+    }
     boards_.clear();
 }
 

@@ -39,6 +39,11 @@ struct SystemPaths {
     std::string StateDirectory() const { return root + "/state"; }
     // state/<board-file-stem>.state
     std::string BoardStatePath(const std::string& description) const;
+    // state/<board-file-stem>.board: the running board's memory, shared by every process.
+    std::string BoardMemoryPath(const std::string& description) const;
+    // state/<board-file-stem>.<service>: where the driver's request locks on the board
+    // serialise the processes (".lock" and a number are added).
+    std::string BoardLockBase(const std::string& description, const std::string& service) const;
     // A board description named relative to the root.
     std::string ResolveBoardPath(const std::string& description) const;
     // A service's ImagePath on this machine: "System32\Drivers\x.sys" and
@@ -60,7 +65,8 @@ std::string ServiceKeyPath(const std::string& service);
 constexpr const char* kServicesKey = "SYSTEM\\CurrentControlSet\\Services";
 
 // A simulated board shared by the drivers and built-in devices of the process. Several
-// drivers may reach it from their own threads, so every access goes through its mutex.
+// drivers may reach it from their own threads, so every access goes through its mutex; the
+// board's own lock keeps other processes' accesses apart.
 struct SharedBoard {
     explicit SharedBoard(std::unique_ptr<sim::Board> loaded);
     ~SharedBoard();
@@ -83,8 +89,10 @@ struct SharedBoard {
 // The machine one backend set works on.
 class LinuxSystem {
   public:
-    // `driverDebug` receives the drivers' debug prints.
-    LinuxSystem(SystemPaths paths, platform::Clock& clock, platform::Ui& driverDebug);
+    // `driverDebug` receives the drivers' debug prints. Simulated boards run on `boardClock`
+    // (the clock every process shares), or on `clock` when it is null.
+    LinuxSystem(SystemPaths paths, platform::Clock& clock, platform::Ui& driverDebug,
+                platform::Clock* boardClock = nullptr);
     ~LinuxSystem();
     LinuxSystem(const LinuxSystem&) = delete;
     LinuxSystem& operator=(const LinuxSystem&) = delete;
@@ -99,8 +107,9 @@ class LinuxSystem {
 
     // The board description the service's Parameters name ("Board"), or "" when none.
     std::string BoardDescriptionOf(const std::string& service);
-    // The board of a description, loaded with its state file on first use. Null with *error
-    // set when it cannot be loaded.
+    // The board of a description, loaded with its state file and mapped into the process on
+    // first use (every process of the root uses the same board). Null with *error set when it
+    // cannot be loaded.
     std::shared_ptr<SharedBoard> Board(const std::string& description, std::string* error);
     // The simulated board the EC driver's service names, or null (no error) when it names
     // none.
@@ -115,6 +124,7 @@ class LinuxSystem {
     SystemPaths paths_;
     platform::Clock& clock_;
     platform::Ui& driverDebug_;
+    platform::Clock& boardClock_;
     RegistryStore store_;
     std::mutex mutex_;
     std::map<std::string, std::shared_ptr<SharedBoard>> boards_;

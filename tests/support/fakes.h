@@ -2,6 +2,7 @@
 // unit test: the clock (virtual, never sleeps) and the user interface (records).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,13 @@
 namespace testing_support {
 
 // Time advances only when the code under test sleeps (or a test advances it).
+// Wall-clock milliseconds, the time simulated boards of real programs run on.
+inline uint64_t WallClockMs() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count());
+}
+
 class VirtualClock : public platform::Clock {
   public:
     void SleepMs(uint32_t ms) override {

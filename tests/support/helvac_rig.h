@@ -2,6 +2,7 @@
 // virtual clock, a recorder on its port space, and the driver core over the recorder.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -50,9 +51,10 @@ class RecordingLock : public kernel::RequestLock {
 
 inline std::unique_ptr<sim::Board> LoadBoardOrThrow(const std::string& description,
                                                     const std::string& state,
-                                                    platform::Clock& clock) {
+                                                    platform::Clock& clock,
+                                                    const std::string& memory = {}) {
     std::string error;
-    std::unique_ptr<sim::Board> board = sim::Board::Load(description, state, clock, &error);
+    std::unique_ptr<sim::Board> board = sim::Board::Load(description, state, clock, &error, memory);
     if (!board) {
         throw std::runtime_error("cannot load the board: " + error);
     }
@@ -61,9 +63,11 @@ inline std::unique_ptr<sim::Board> LoadBoardOrThrow(const std::string& descripti
 
 class HelvacRig {
   public:
+    // With a memory file the board is shared by every rig (every process) that maps it.
     explicit HelvacRig(const std::string& statePath = "",
-                       const std::string& description = DefaultBoardPath())
-        : board(LoadBoardOrThrow(description, statePath, clock)),
+                       const std::string& description = DefaultBoardPath(),
+                       const std::string& memoryPath = "")
+        : board(LoadBoardOrThrow(description, statePath, clock, memoryPath)),
           ports(board->Ports()),
           device(ports, lock) {}
 
@@ -109,6 +113,21 @@ class HelvacRig {
 };
 
 // A fresh folder for one test's files, removed afterwards.
+// The boot counter as the EC presents it: four registers, most significant first.
+inline uint32_t BootCounter(HelvacRig& rig) {
+    uint32_t value = 0;
+    for (uint16_t a = 0x0074; a <= 0x0077; ++a) {
+        value = (value << 8) | rig.Read(a);
+    }
+    return value;
+}
+
+// A storage command as the library sends it: written, then the EC given its time.
+inline void StorageCommand(HelvacRig& rig, uint16_t address, uint8_t value) {
+    ASSERT_TRUE(rig.Write(address, value));
+    rig.clock.SleepMs(200);
+}
+
 class ScratchDir {
   public:
     explicit ScratchDir(const std::string& name)

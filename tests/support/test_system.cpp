@@ -116,6 +116,21 @@ bool TestSystem::SetServiceParameter(const std::string& service, const std::stri
     return result == win::kErrorSuccess;
 }
 
+bool TestSystem::MarkServiceRunning(const std::string& service) {
+    platform::Registry& registry = backend_->registry;
+    platform::RegKey key = 0;
+    const std::string path = "SYSTEM\\CurrentControlSet\\Services\\" + service;
+    if (registry.OpenKey(path.c_str(), win::kKeyAllAccess, &key) != win::kErrorSuccess) {
+        return false;
+    }
+    const uint32_t running = win::kServiceRunning;
+    const uint32_t result =
+        registry.SetValue(key, "CurrentState", win::kRegDword,
+                          reinterpret_cast<const uint8_t*>(&running), sizeof running);
+    registry.CloseKey(key);
+    return result == win::kErrorSuccess;
+}
+
 bool TestSystem::InstallSimulatedEcBoard(const std::string& boardDescription, std::string* error) {
     const std::string module = HelvacModule();
     if (module.empty()) {

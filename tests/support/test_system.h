@@ -39,6 +39,8 @@ class TestSystem {
     // A kernel-driver service as the service manager would create it (not started).
     bool CreateDriverService(const std::string& name, const std::string& imagePath,
                              std::string* error = nullptr);
+    // A service another process started: its running state in the store, no driver loaded here.
+    bool MarkServiceRunning(const std::string& service);
     // Sets Parameters\<value> of a service to a text.
     bool SetServiceParameter(const std::string& service, const std::string& value,
                              const std::string& text);

@@ -1,17 +1,20 @@
 // eapi-sim-install BOARD.json PROFILE.pro
 //
 // Puts a simulated EC board on this machine (the system root named by EAPI_ROOT) as the
-// installer would for a real one: copies helvac.sys next to the system's drivers, creates and
-// starts the HELVAC kernel-driver service with the board description as its hardware, and
-// imports the board profile. Running it again brings the same machine back; stored board
-// state (storage areas, boot counter) is kept.
+// installer would for a real one: copies helvac.sys next to the system's drivers, makes the
+// board description the machine's hardware, creates and starts the HELVAC kernel-driver
+// service, and imports the board profile. Running it again brings the same machine back; stored
+// board state (storage areas, boot counter) is kept.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/linux/hardware_choice.h"
+#include "platform/linux/system.h"
 #include "platform/services.h"
 #include "platform/wintypes.h"
 #include "sim/board.h"
@@ -22,7 +25,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kServiceName = "HELVAC";
 constexpr const char* kImagePath = "System32\\Drivers\\helvac.sys";
-constexpr const char* kParametersKey = "SYSTEM\\CurrentControlSet\\Services\\HELVAC\\Parameters";
 
 bool Fail(const std::string& what) {
     std::fprintf(stderr, "eapi-sim-install: %s\n", what.c_str());
@@ -33,11 +35,41 @@ std::string Win32Error(const char* step) {
     return std::string(step) + " failed (error " + std::to_string(platform::GetLastError()) + ")";
 }
 
-// A board that would not load is refused before anything is installed.
+// A board that would not load, with the state this machine keeps for it, is refused before
+// anything is installed.
 bool CheckBoardDescription(const std::string& board) {
+    const std::string state = platform::linux_backend::SystemPaths::Default().BoardStatePath(board);
     std::string error;
-    return sim::Board::Load(board, "", *platform::Services().clock, &error) != nullptr ||
-           Fail(error);
+    std::unique_ptr<sim::Board> loaded = sim::Board::Load(board, fs::exists(state) ? state : "",
+                                                          *platform::Services().clock, &error);
+    if (loaded == nullptr) {
+        return Fail(error);
+    }
+    loaded->LeaveStateFile();
+    return true;
+}
+
+// A profile is a registry export: it must be there and hold at least one HKLM key.
+bool CheckProfile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return Fail("cannot read the profile " + path);
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("[HKEY_LOCAL_MACHINE\\", 0) == 0) {
+            return true;
+        }
+    }
+    return Fail("the profile " + path + " holds no [HKEY_LOCAL_MACHINE\\...] key");
+}
+
+std::string DriverSource() {
+    return platform::Services().files->ModuleDirectory() + "/helvac.sys";
+}
+
+bool CheckDriverFile() {
+    return fs::is_regular_file(DriverSource()) || Fail("no driver file at " + DriverSource());
 }
 
 bool CopyDriverFile() {
@@ -47,23 +79,30 @@ bool CopyDriverFile() {
     if (length == 0 || length >= sizeof system) {
         return Fail("the system directory is not available");
     }
-    const std::string from = files.ModuleDirectory() + "/helvac.sys";
+    const std::string from = DriverSource();
     const std::string to = std::string(system) + "\\Drivers\\helvac.sys";
     return files.Copy(from.c_str(), to.c_str(), false) ||
            Fail(Win32Error(("copying " + from).c_str()));
 }
 
-bool SetBoardParameter(const std::string& board) {
+bool SetText(platform::RegKey key, const char* name, const std::string& text) {
+    return platform::Services().registry->SetValue(
+               key, name, win::kRegSz, reinterpret_cast<const uint8_t*>(text.c_str()),
+               static_cast<uint32_t>(text.size() + 1)) == win::kErrorSuccess;
+}
+
+// The machine's hardware setting: this root runs on the simulated board.
+bool ChooseSimulatedBoard(const std::string& board) {
+    using namespace platform::linux_backend;
     platform::Registry& registry = *platform::Services().registry;
     platform::RegKey key = 0;
-    if (registry.CreateKey(kParametersKey, &key) != win::kErrorSuccess) {
-        return Fail("cannot create the HELVAC parameters key");
+    if (registry.CreateKey(kHardwareKey, &key) != win::kErrorSuccess) {
+        return Fail(std::string("cannot create the key ") + kHardwareKey);
     }
-    const uint32_t result = registry.SetValue(key, "Board", win::kRegSz,
-                                              reinterpret_cast<const uint8_t*>(board.c_str()),
-                                              static_cast<uint32_t>(board.size() + 1));
+    const bool ok =
+        SetText(key, kMachineValue, kMachineSimulated) && SetText(key, kBoardValue, board);
     registry.CloseKey(key);
-    return result == win::kErrorSuccess || Fail("cannot write the HELVAC board parameter");
+    return ok || Fail("cannot write the machine's hardware setting");
 }
 
 // Creates the service unless it exists, then starts it unless it runs.
@@ -201,9 +240,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "eapi-sim-install: no board description at %s\n", argv[1]);
         return 2;
     }
-    const bool ok = CheckBoardDescription(board.string()) && CopyDriverFile() &&
-                    SetBoardParameter(board.string()) && InstallAndStartService() &&
-                    ImportProfile(argv[2]);
+    // Everything is checked before anything is changed.
+    const bool ok = CheckBoardDescription(board.string()) && CheckProfile(argv[2]) &&
+                    CheckDriverFile() && CopyDriverFile() && ChooseSimulatedBoard(board.string()) &&
+                    InstallAndStartService() && ImportProfile(argv[2]);
     if (!ok) {
         return 1;
     }

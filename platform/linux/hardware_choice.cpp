@@ -1,0 +1,44 @@
+#include "platform/linux/hardware_choice.h"
+
+#include <memory>
+
+namespace platform::linux_backend {
+
+HardwareChoice ChooseHardware(LinuxSystem& system, const std::string& service) {
+    HardwareChoice choice;
+    std::shared_ptr<const RegistryImage> image;
+    if (system.Store().Read(&image) != win::kErrorSuccess) {
+        return choice;
+    }
+    if (const RegKeyNode* root = image->Find(kHardwareKey)) {
+        const std::string machine = FoldCase(root->ReadText(kMachineValue));
+        if (machine == FoldCase(kMachineReal)) {
+            choice.machine = Machine::kReal;
+            return choice;
+        }
+        const std::string board = root->ReadText(kBoardValue);
+        if (machine == FoldCase(kMachineSimulated) && !board.empty()) {
+            choice.machine = Machine::kSimulated;
+            choice.board = system.Paths().ResolveBoardPath(board);
+            return choice;
+        }
+    }
+    const RegKeyNode* parameters = image->Find(ServiceKeyPath(service) + "\\Parameters");
+    const std::string board = parameters == nullptr ? "" : parameters->ReadText(kBoardValue);
+    if (!board.empty()) {
+        choice.machine = Machine::kSimulated;
+        choice.board = system.Paths().ResolveBoardPath(board);
+    }
+    return choice;
+}
+
+std::string HowToChooseHardware(const SystemPaths& paths) {
+    return "the system root " + paths.root +
+           " does not say which hardware it runs on: for a simulated board run "
+           "'eapi-sim-install BOARD.json PROFILE.pro' (with EAPI_ROOT set to the root); on a "
+           "real board set \"" +
+           kMachineValue + "\"=\"" + kMachineReal + "\" under [HKEY_LOCAL_MACHINE\\" +
+           kHardwareKey + "] in " + paths.StorePath();
+}
+
+}  // namespace platform::linux_backend

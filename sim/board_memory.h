@@ -1,0 +1,84 @@
+// The memory behind a simulated board's chips: every chip model keeps its registers and timers
+// in a plain struct here, so that one board can be the same board for several processes.
+// Either private to the process, or a file mapped into every process that uses the board
+// (beside its state file), guarded by a process-shared lock.
+//
+// A further chip goes in as its state struct (trivially copyable, every timer an absolute
+// deadline on the board's clock) added to BoardMemoryLayout, with kVersion raised so that an
+// older board's memory is powered up afresh rather than misread.
+#pragma once
+
+#include <pthread.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "sim/ec_firmware.h"
+#include "sim/ec_mailbox.h"
+#include "sim/i2c_devices.h"
+
+namespace sim {
+
+// The flat panel's levels for each power source.
+struct DisplayState {
+    uint8_t policy = 3;
+    uint8_t acLevel = 0;
+    uint8_t dcLevel = 0;
+};
+
+struct BoardMemoryLayout {
+    static constexpr uint32_t kMagic = 0x4D425345;  // "ESBM"
+    static constexpr uint32_t kVersion = 1;
+    static constexpr size_t kMaxI2cDevices = 8;
+
+    // Which board this memory belongs to: a board powers up afresh when its description
+    // changes or the layout does.
+    uint32_t magic = 0;
+    uint32_t version = 0;
+    uint64_t descriptionHash = 0;
+
+    pthread_mutex_t lock;    // process-shared and robust: a process that dies holding it
+                             // does not stop the board
+    uint64_t lastNowMs = 0;  // the board's time never goes back
+    EcFirmwareState ec;
+    EcMailboxState mailbox;
+    DisplayState display;
+    std::array<I2cRegisterFileState, kMaxI2cDevices> i2cDevices;
+};
+
+static_assert(std::is_trivially_copyable_v<EcFirmwareState>);
+static_assert(std::is_trivially_copyable_v<EcMailboxState>);
+static_assert(std::is_trivially_copyable_v<I2cRegisterFileState>);
+
+class BoardMemory {
+  public:
+    // Memory of this process only.
+    BoardMemory();
+    // The board's memory in a file shared by every process: mapped as it is when it holds
+    // the same board (magic, version and description hash of `powerOn`), otherwise made
+    // from `powerOn`. Null with *error when the file cannot be opened or mapped.
+    static std::unique_ptr<BoardMemory> Map(const std::string& path,
+                                            const BoardMemoryLayout& powerOn, std::string* error);
+    ~BoardMemory();
+    BoardMemory(const BoardMemory&) = delete;
+    BoardMemory& operator=(const BoardMemory&) = delete;
+
+    BoardMemoryLayout& Layout() { return *layout_; }
+    bool Shared() const { return mapped_; }
+    // Whether Map found this board's memory in place (false when it powered it up).
+    bool WasRunning() const { return wasRunning_; }
+
+    // The board's lock: one access of one process at a time.
+    void lock();
+    void unlock();
+
+  private:
+    BoardMemoryLayout* layout_ = nullptr;
+    bool mapped_ = false;
+    bool wasRunning_ = false;
+};
+
+}  // namespace sim
