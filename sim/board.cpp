@@ -559,6 +559,7 @@ Board::~Board() {
         return;  // the board runs on for the other processes and the next one
     }
     std::lock_guard<BoardMemory> guard(*memory_);
+    firmware_.Nv();  // what is due by now is done before the power goes
     WriteState([](json&) {});
 }
 

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 namespace sim {
@@ -56,6 +57,8 @@ std::unique_ptr<BoardMemory> BoardMemory::Map(const std::string& path,
         *error = std::string(what) + " the board memory \"" + path + "\": " + std::strerror(errno);
         return nullptr;
     };
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         return fail("cannot open");

@@ -240,7 +240,8 @@ TEST_F(EapiTool, GpioLoopBackAcrossRuns) {
 // finds the boot counter one higher, in the state file too.
 TEST_F(EapiTool, RunningWatchdogOutlivesTheProgram) {
     InstallBoard(DefaultBoard());
-    const uint32_t boots = OkJson({"info"})["bootCounter"];
+    const auto bootCounter = [&] { return OkJson({"info"})["values"]["bootCounter"]["value"]; };
+    const uint32_t boots = bootCounter();
     Ok({"wdt", "start", "1000"});
     const fs::path state = root_.path() / "state";
     testing_support::VirtualClock later;
@@ -256,7 +257,7 @@ TEST_F(EapiTool, RunningWatchdogOutlivesTheProgram) {
         EXPECT_FALSE(board->Ec().WatchdogRunning());
     }
     board.reset();
-    EXPECT_EQ(OkJson({"info"})["bootCounter"], boots + 1);
+    EXPECT_EQ(bootCounter(), boots + 1);
     std::ifstream saved(state / "board.state");
     EXPECT_EQ(json::parse(saved)["bootCounter"], boots + 1);
 }

@@ -113,7 +113,7 @@ TEST_F(DeviceIoTest, PublishedCoreServesHandles) {
                                                  Major::kDeviceControl, Major::kClose}));
 }
 
-// The installer's service names helvac.sys and a simulated board; the first open loads the
+// The installer's service names helvac.sys and a simulated board; starting it loads the
 // module, whose DriverEntry publishes "\\.\HELVAC" on the board's ports.
 TEST_F(DeviceIoTest, HelvacModuleOnASimulatedBoard) {
     if (TestSystem::HelvacModule().empty()) {
@@ -122,7 +122,7 @@ TEST_F(DeviceIoTest, HelvacModuleOnASimulatedBoard) {
     std::string error;
     ASSERT_TRUE(system.InstallSimulatedEcBoard(TestSystem::DefaultBoard(), &error)) << error;
     auto& backend = system.Backend();
-    EXPECT_FALSE(backend.device.IsLoaded("HELVAC"));
+    EXPECT_TRUE(backend.device.IsLoaded("HELVAC"));
 
     const win::Handle ec =
         Devices().Open(helvac::kDevicePath, kAnyRw, win::kFileShareRead, win::kOpenExisting);

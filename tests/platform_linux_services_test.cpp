@@ -102,7 +102,7 @@ TEST_F(ServiceControlTest, DriverServiceLifeAndErrors) {
          },
          true, 0},
         {"start a driver that does not load", [&] { return Scm().Start(service); }, false,
-         win::kErrorAccessDenied},  // no simulated board, and the ports cannot be opened
+         21},  // ERROR_NOT_READY: the root has chosen no hardware
         {"stop after the failed start", [&] { return Scm().Stop(service, &state); }, false,
          win::kErrorServiceNotActive},
         {"driver installed",

@@ -82,6 +82,7 @@ TEST_F(SharedBoard, CommitsOfTwoProcessesAreBothKept) {
     b->clock.Advance(a->clock.now);
     WriteBytes(*b, 0x0540, 64, 0xB2);
     StorageCommand(*b, 0x0178, 0x02);
+    EXPECT_EQ(b->Read(0x0178), 0);  // done: the access after its time is up finishes it
 
     HelvacRig fresh(state_, DefaultBoardPath(), dir_.File("state/powered-up-again.board"));
     StorageCommand(fresh, 0x0178, 0x01);
@@ -104,6 +105,8 @@ TEST(SimBoardState, ASaveWritesOnlyWhatChanged) {
     StorageCommand(a, 0x0178, 0x02);
     WriteBytes(b, 0x0400, 4, 0x22);
     StorageCommand(b, 0x0278, 0x08);
+    EXPECT_EQ(a.Read(0x0178), 0);  // each finished by the access after its time is up
+    EXPECT_EQ(b.Read(0x0278), 0);
 
     HelvacRig fresh(state);
     StorageCommand(fresh, 0x0178, 0x01);
@@ -118,8 +121,8 @@ TEST(SimBoardState, AStateThatCannotBeSavedIsReported) {
     ScratchDir dir("unsaved");
     std::ofstream(dir.File("folder")) << "a file, not a folder";
     const std::string state = dir.File("folder/board.state");
+    std::vector<std::string> reports;  // outlives the rig: its power-off reports too
     HelvacRig rig(state);
-    std::vector<std::string> reports;
     rig.board->onStateError = [&](const std::string& why) { reports.push_back(why); };
 
     std::string why;
