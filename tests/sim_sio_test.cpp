@@ -198,11 +198,6 @@ struct WatchdogCase {
     std::function<void(Bench&)> stop;
 };
 
-void ExitAny(Bench& b) {
-    b.bus.OutByte(b.index, 0xAA);
-    b.Write(0x02, 0x02);
-}
-
 std::vector<WatchdogCase> WatchdogCases() {
     return {
         {"IT8718",
