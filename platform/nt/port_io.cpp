@@ -17,19 +17,17 @@ class NtPortIo : public kernel::PortIo {
     }
 };
 
+// Static room for the one object: no allocation to fail or to leak across driver reloads, and
+// no constructor run at image load (a driver image runs none).
+alignas(NtPortIo) unsigned char g_portsRoom[sizeof(NtPortIo)];
 NtPortIo* g_ports = nullptr;
 
 }  // namespace
 
 // The ports need no set-up; the object lives as long as the driver image.
-kernel::PortIo* NtHardwarePorts(kernel::KernelRegistry&, const char*, kernel::NtStatus* status) {
+kernel::PortIo* NtHardwarePorts(kernel::KernelRegistry&, const char*, kernel::NtStatus*) {
     if (g_ports == nullptr) {
-        void* memory = ExAllocatePoolWithTag(NonPagedPool, sizeof(NtPortIo), kNtPoolTag);
-        if (memory == nullptr) {
-            *status = STATUS_INSUFFICIENT_RESOURCES;
-            return nullptr;
-        }
-        g_ports = new (memory) NtPortIo;
+        g_ports = new (g_portsRoom) NtPortIo;
     }
     return g_ports;
 }
