@@ -81,9 +81,8 @@ TEST_F(SarnokWdtTest, It87DetectsAtTheFirstPairAndTriesNoOther) {
     chips.Answer(0x2F, {0x87, 0x12, 0x07});
     Load(kChipIt87);
     ASSERT_NE(rig.device->wdt, nullptr);
-    EXPECT_EQ(rig.ports.log,
-              Join({p2e.Key({0x87, 0x01, 0x55, 0x55}), p2e.Get(0x20, 0x87), p2e.Get(0x21, 0x12),
-                    p2e.Get(0x22, 0x07), p2e.Set(0x02, 0x02)}));
+    EXPECT_EQ(rig.ports.log, Join({p2e.Key({0x87, 0x01, 0x55, 0x55}), p2e.Get(0x20, 0x87),
+                                   p2e.Get(0x21, 0x12), p2e.Get(0x22, 0x07), p2e.Set(0x02, 0x02)}));
     // Version 7 of the IT8712: the narrow timer.
     rig.ports.Clear();
     EXPECT_EQ(rig.SetTimeout(300, 1).error, win::kErrorInvalidParameter);
