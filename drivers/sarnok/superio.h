@@ -59,6 +59,11 @@ class SioConfig {
     uint8_t Read(uint8_t reg);
     void Write(uint8_t reg, uint8_t value);
     void SelectDevice(uint8_t device);
+    // Enter, then select the logical device: how most operations begin.
+    void EnterDevice(uint8_t device) {
+        Enter();
+        SelectDevice(device);
+    }
     // Register hi x 256 + register lo (chip ids, base addresses).
     uint16_t ReadWord(uint8_t hi, uint8_t lo);
 

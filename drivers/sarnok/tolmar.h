@@ -178,10 +178,14 @@ bool WdtSch3114Detect(Tolmar& t);
 bool WdtF81865Detect(Tolmar& t);
 bool WdtPortsDetect(Tolmar& t);
 
-// The checks every chip member's SetTimeout makes before touching a port.
-NtStatus WdtCheckTimeout(const TolmarWdtTimeout& timeout, uint32_t maxCount);
+// The checks every chip member's SetTimeout makes before touching a port: seconds or minutes,
+// a count up to maxCount. An accepted count is stored for later starts; a refused one
+// changes nothing.
+NtStatus WdtAcceptTimeout(Tolmar& t, const TolmarWdtTimeout& timeout, uint32_t maxCount);
 constexpr uint16_t kWdtMaxCount = 255;
 constexpr uint16_t kWdtUnitsBoth = 3;
+// GetCaps of the chips with an 8-bit counter: 255, seconds and minutes.
+void WdtGetCaps8Bit(Tolmar& t, TolmarWdtCaps* caps);
 
 // The portable driver entry: creates the device core over the host, publishes it as
 // "\Device\Tolmar0" with the link "\DosDevices\TolmarDev", then binds its families. The

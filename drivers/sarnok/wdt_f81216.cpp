@@ -18,17 +18,15 @@ constexpr uint8_t F81216_REG_WDT_COUNT = 0xF1;
 
 SioConfig Enter(Tolmar& t) {
     SioConfig sio(t.Ports(), t.wdtState.chip);
-    sio.Enter();
-    sio.SelectDevice(F81216_LDN_WDT);
+    sio.EnterDevice(F81216_LDN_WDT);
     return sio;
 }
 
 NtStatus SetTimeout(Tolmar& t, const TolmarWdtTimeout& timeout) {
-    const NtStatus status = WdtCheckTimeout(timeout, kWdtMaxCount);
+    const NtStatus status = WdtAcceptTimeout(t, timeout, kWdtMaxCount);
     if (!win::NtSuccess(status)) {
         return status;
     }
-    t.wdtState.count = timeout.Count;
     SioConfig sio = Enter(t);
     sio.Write(F81216_REG_WDT_COUNT, 0x00);
     sio.Write(F81216_REG_WDT_CONF,
@@ -51,14 +49,9 @@ void Stop(Tolmar& t) {
     sio.Exit();
 }
 
-void GetCaps(Tolmar&, TolmarWdtCaps* caps) {
-    caps->MaxCount = kWdtMaxCount;
-    caps->UnitMask = kWdtUnitsBoth;
-}
-
 }  // namespace
 
-const WdtChipOps kWdtF81216Ops = {SetTimeout, Start, Stop, Start, GetCaps};
+const WdtChipOps kWdtF81216Ops = {SetTimeout, Start, Stop, Start, WdtGetCaps8Bit};
 
 bool WdtF81216Detect(Tolmar& t) {
     for (const SioPortPair& pair : kSioPortPairs) {

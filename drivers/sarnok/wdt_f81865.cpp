@@ -16,17 +16,15 @@ constexpr uint8_t F81865_REG_WDT_PME = 0xFA;
 
 SioConfig Enter(Tolmar& t) {
     SioConfig sio(t.Ports(), t.f81865.chip);
-    sio.Enter();
-    sio.SelectDevice(F81865_LDN_WDT);
+    sio.EnterDevice(F81865_LDN_WDT);
     return sio;
 }
 
 NtStatus SetTimeout(Tolmar& t, const TolmarWdtTimeout& timeout) {
-    const NtStatus status = WdtCheckTimeout(timeout, kWdtMaxCount);
+    const NtStatus status = WdtAcceptTimeout(t, timeout, kWdtMaxCount);
     if (!win::NtSuccess(status)) {
         return status;
     }
-    t.wdtState.count = timeout.Count;
     SioConfig sio = Enter(t);
     sio.Write(F81865_REG_WDT_CONF,
               timeout.Unit == kWdtUnitSeconds ? 0x00 : F81865_WDT_CONF_MINUTES);
@@ -54,8 +52,7 @@ void Stop(Tolmar& t) {
 }
 
 void GetCaps(Tolmar& t, TolmarWdtCaps* caps) {
-    caps->MaxCount = kWdtMaxCount;
-    caps->UnitMask = kWdtUnitsBoth;
+    WdtGetCaps8Bit(t, caps);
     t.Trace("WDT_F81865 GetTimeout\n");
 }
 

@@ -28,8 +28,7 @@ constexpr uint16_t kIt87WideMaxCount = 65535;
 
 SioConfig Enter(Tolmar& t) {
     SioConfig sio(t.Ports(), t.wdtState.chip);
-    sio.Enter();
-    sio.SelectDevice(IT87_LDN_GPIO);
+    sio.EnterDevice(IT87_LDN_GPIO);
     return sio;
 }
 
@@ -43,11 +42,10 @@ void LoadCount(Tolmar& t, SioConfig& sio) {
 
 NtStatus SetTimeout(Tolmar& t, const TolmarWdtTimeout& timeout) {
     const NtStatus status =
-        WdtCheckTimeout(timeout, t.wdtState.wideTimer ? kIt87WideMaxCount : kWdtMaxCount);
+        WdtAcceptTimeout(t, timeout, t.wdtState.wideTimer ? kIt87WideMaxCount : kWdtMaxCount);
     if (!win::NtSuccess(status)) {
         return status;
     }
-    t.wdtState.count = timeout.Count;
     SioConfig sio = Enter(t);
     // Rewriting the control register also disarms the timer.
     const uint8_t unit = timeout.Unit == kWdtUnitSeconds ? IT87_WDT_CTRL_SECONDS : 0x00;

@@ -17,11 +17,10 @@ void WriteRuntime(Tolmar& t, uint16_t offset, uint8_t value) {
 }
 
 NtStatus SetTimeout(Tolmar& t, const TolmarWdtTimeout& timeout) {
-    const NtStatus status = WdtCheckTimeout(timeout, kWdtMaxCount);
+    const NtStatus status = WdtAcceptTimeout(t, timeout, kWdtMaxCount);
     if (!win::NtSuccess(status)) {
         return status;
     }
-    t.wdtState.count = timeout.Count;
     WriteRuntime(t, SCH3114_RT_WDT_UNIT,
                  timeout.Unit == kWdtUnitSeconds ? SCH3114_WDT_UNIT_SECONDS : 0x00);
     return win::kStatusSuccess;
@@ -35,14 +34,9 @@ void Stop(Tolmar& t) {
     WriteRuntime(t, SCH3114_RT_WDT_COUNT, 0x00);
 }
 
-void GetCaps(Tolmar&, TolmarWdtCaps* caps) {
-    caps->MaxCount = kWdtMaxCount;
-    caps->UnitMask = kWdtUnitsBoth;
-}
-
 }  // namespace
 
-const WdtChipOps kWdtSch3114Ops = {SetTimeout, Start, Stop, Start, GetCaps};
+const WdtChipOps kWdtSch3114Ops = {SetTimeout, Start, Stop, Start, WdtGetCaps8Bit};
 
 bool WdtSch3114Detect(Tolmar& t) {
     if (!t.DetectSch3114()) {

@@ -49,8 +49,7 @@ const WinbondRegisterSet& SetOf(Tolmar& t) {
 
 SioConfig Enter(Tolmar& t) {
     SioConfig sio(t.Ports(), t.wdtState.chip);
-    sio.Enter();
-    sio.SelectDevice(W83627_LDN_WDT);
+    sio.EnterDevice(W83627_LDN_WDT);
     return sio;
 }
 
@@ -61,11 +60,10 @@ void WriteCounter(Tolmar& t, uint8_t value) {
 }
 
 NtStatus SetTimeout(Tolmar& t, const TolmarWdtTimeout& timeout) {
-    const NtStatus status = WdtCheckTimeout(timeout, kWdtMaxCount);
+    const NtStatus status = WdtAcceptTimeout(t, timeout, kWdtMaxCount);
     if (!win::NtSuccess(status)) {
         return status;
     }
-    t.wdtState.count = timeout.Count;
     const WinbondRegisterSet& set = SetOf(t);
     SioConfig sio = Enter(t);
     const uint8_t mode = sio.Read(set.mode) | set.modeSetBits;
@@ -85,14 +83,9 @@ void Stop(Tolmar& t) {
     WriteCounter(t, 0);
 }
 
-void GetCaps(Tolmar&, TolmarWdtCaps* caps) {
-    caps->MaxCount = kWdtMaxCount;
-    caps->UnitMask = kWdtUnitsBoth;
-}
-
 }  // namespace
 
-const WdtChipOps kWdtW83627Ops = {SetTimeout, Start, Stop, Start, GetCaps};
+const WdtChipOps kWdtW83627Ops = {SetTimeout, Start, Stop, Start, WdtGetCaps8Bit};
 
 bool WdtW83627Detect(Tolmar& t) {
     for (const SioPortPair& pair : kSioPortPairs) {
