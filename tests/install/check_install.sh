@@ -11,7 +11,8 @@ source=$2
 libdir=$3
 cc=$4
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmar-install.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# KEEP=1 leaves the work folder for a look.
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 
 fail() {
     echo "FAIL: $*" >&2
