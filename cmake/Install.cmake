@@ -152,7 +152,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME velmar)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
-    "EAPI board support: library, driver modules and tools\n The Velmar library (libvelmar.so.1) with its EC and Super-I/O driver modules,\n the eapi command-line tool, the console sample and the simulated boards.")
+    "EAPI board support: library, driver modules and tools\n The Velmar library (libvelmar.so.1) with its driver modules, the eapi\n command-line tool, the console sample and the simulated boards.")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME velmar-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "velmar (= ${VELMAR_VERSION})")
