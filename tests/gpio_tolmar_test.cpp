@@ -103,6 +103,7 @@ TEST_F(GpioTolmarTest, ConfigurationWordsAtTheEdges) {
                   EAPI_STATUS_UNSUPPORTED);
     }
     // With no lines the bank admits no bits at all.
+    Init(0x0000);
     uint32_t level = 0;
     EXPECT_EQ(EApiGPIOGetLevelImplTolmar(EAPI_ID_GPIO_BANK00, 1, &level),
               EAPI_STATUS_INVALID_BITMASK);

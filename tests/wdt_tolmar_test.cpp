@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,19 +103,42 @@ TEST_F(WdtTolmarTest, StopIsAlwaysSentAndClearsTheFlagOnlyWhenItWorks) {
     EXPECT_EQ(EApiWDogTriggerImplTolmar(), EAPI_STATUS_ERROR);
 }
 
-TEST_F(WdtTolmarTest, UnboundWatchdogFailsTheStartAndLeavesTheFlagClear) {
-    board.tolmar.wdtBound = false;
-    EXPECT_EQ(EApiWDogStartImplTolmar(0, 0, 5000), EAPI_STATUS_ERROR);
-    // The timeout request failed silently first; the start request decided.
-    EXPECT_EQ(board.tolmar.Codes(),
-              (std::vector<uint32_t>{IOCTL_TOLMAR_WDT_SET_TIMEOUT, IOCTL_TOLMAR_WDT_START}));
-    EXPECT_EQ(Velmar().wdtTolmar.running, 0u);
+// A start whose timeout request fails is not sent: the driver would arm the watchdog with the
+// count it took before (or 0), not the one asked for.
+TEST_F(WdtTolmarTest, FailedTimeoutOrStartFailsTheStartAndLeavesTheFlagClear) {
+    struct Case {
+        const char* name;
+        bool wdtBound;
+        std::set<uint32_t> failCodes;
+        std::vector<uint32_t> sent;
+    };
+    const Case cases[] = {
+        {"driver's watchdog unbound", false, {}, {IOCTL_TOLMAR_WDT_SET_TIMEOUT}},
+        {"timeout refused", true, {IOCTL_TOLMAR_WDT_SET_TIMEOUT}, {IOCTL_TOLMAR_WDT_SET_TIMEOUT}},
+        {"start failed",
+         true,
+         {IOCTL_TOLMAR_WDT_START},
+         {IOCTL_TOLMAR_WDT_SET_TIMEOUT, IOCTL_TOLMAR_WDT_START}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        board.tolmar.wdtBound = c.wdtBound;
+        board.tolmar.failCodes = c.failCodes;
+        board.tolmar.log.clear();
+        trace.Clear();
+        EXPECT_EQ(EApiWDogStartImplTolmar(0, 0, 5000), EAPI_STATUS_ERROR);
+        EXPECT_EQ(board.tolmar.Codes(), c.sent);
+        EXPECT_FALSE(board.tolmar.wdtRunning);
+        EXPECT_EQ(Velmar().wdtTolmar.running, 0u);
+        EXPECT_TRUE(ErrorMessages().empty());
+    }
 
     // Without a device at all the calls fail the same way.
+    board.tolmar.log.clear();
     Velmar().lib.tolmarHandle = win::kInvalidHandle;
     EXPECT_EQ(EApiWDogStartImplTolmar(0, 0, 5000), EAPI_STATUS_ERROR);
     EXPECT_EQ(EApiWDogStopImplTolmar(), EAPI_STATUS_ERROR);
-    EXPECT_EQ(board.tolmar.log.size(), 2u);
+    EXPECT_TRUE(board.tolmar.log.empty());
 }
 
 }  // namespace

@@ -29,15 +29,7 @@ class TolmarFamilyTest : public ::testing::Test {
     void TearDown() override { VelmarResetState(); }
 
     // The error reports' messages.
-    std::vector<std::string> ErrorMessages() const {
-        std::vector<std::string> out;
-        for (const TraceReport& r : trace.reports()) {
-            if (r.level == 'E') {
-                out.push_back(r.message);
-            }
-        }
-        return out;
-    }
+    std::vector<std::string> ErrorMessages() const { return trace.Messages('E'); }
 
     FakePlatform board;
     TraceRecorder trace;
