@@ -214,7 +214,7 @@ NtStatus Tolmar::DeviceControl(Request& request) {
             count = kHwmRecordLength;
             break;
         case IOCTL_TOLMAR_HWM_FAN_CONTROL:
-            if (buffer[kFanControlValueByte] > kFanControlValueMax) {
+            if (buffer[kFanControlValueByte] > kFanMaxValue) {
                 return win::kStatusInvalidParameter;
             }
             if (hwm->FanControl(*this, buffer) != 0) {
