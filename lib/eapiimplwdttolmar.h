@@ -1,9 +1,14 @@
-// The watchdog on TOLMAR.
+// The watchdog on TOLMAR: a reset stage only, timed in whole seconds. The driver reports
+// nothing back, so the library keeps its own running flag.
 #pragma once
 
 #include <cstdint>
 
-struct WdtTolmarState {};
+// Kept for the life of the process: neither teardown nor a new initialisation clears it, and
+// it is never compared with the chip.
+struct WdtTolmarState {
+    uint32_t running = 0;  // 1 from a successful start to a successful stop
+};
 
 uint32_t EApiWDogGetCapImplTolmar(uint32_t* pMaxDelay, uint32_t* pMaxEventTimeout,
                                   uint32_t* pMaxResetTimeout);

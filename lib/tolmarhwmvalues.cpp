@@ -3,26 +3,16 @@
 #include <cmath>
 #include <cstdint>
 
+#include "drivers/sarnok/tolmarioctl.h"
+#include "lib/tolmarclient.h"
 #include "lib/velmarstate.h"
 #include "platform/services.h"
 
 namespace {
 
-// Sarnok's hardware-monitor request: no input, a 36-byte record back.
-constexpr uint32_t kIoctlTolmarHwmGetData =
-    win::CtlCode(0x8820, 0x800, win::kMethodBuffered, win::kFileAnyAccess);
-static_assert(kIoctlTolmarHwmGetData == 0x88202000u);
-
-// Layout of the record.
-constexpr uint32_t kHwmRecordSize = 36;
-constexpr uint32_t kHwmRecordFan = 0;    // 5 x 32-bit little-endian rpm
-constexpr uint32_t kHwmRecordVolt = 20;  // 10 raw converter counts
-constexpr uint32_t kHwmRecordTemp = 30;  // 3 signed degrees Celsius
-
-uint32_t LittleEndian32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+static_assert(sizeof(sarnok::TolmarHwmRecord::Fan) / sizeof(uint32_t) == kTolmarFanNodes);
+static_assert(sizeof(sarnok::TolmarHwmRecord::Volt) == kTolmarVoltNodes);
+static_assert(sizeof(sarnok::TolmarHwmRecord::Temp) == kTolmarTempNodes);
 
 // Truncation toward zero; a factor from the registry can make the product huge or NaN, so
 // out-of-range values saturate instead of being undefined.
@@ -42,31 +32,26 @@ int64_t TruncToInt64(float value) {
 }  // namespace
 
 uint32_t TolmarReadHwm(win::Handle handle, TolmarHwmValues* values) {
-    if (handle == win::kInvalidHandle) {
-        platform::SetLastError(win::kErrorInvalidHandle);
+    if (!TolmarGuardsPass(handle, values)) {
         return 0;
     }
-    if (values == nullptr) {
-        platform::SetLastError(win::kErrorInvalidUserBuffer);
-        return 0;
-    }
-    uint8_t record[kHwmRecordSize] = {};
-    uint32_t returned = 0;
-    if (!platform::Services().device->Control(handle, kIoctlTolmarHwmGetData, nullptr, 0, record,
-                                              sizeof record, &returned)) {
+    sarnok::TolmarHwmRecord record{};
+    if (!TolmarDeviceControl(handle, sarnok::IOCTL_TOLMAR_HWM_GET_DATA, nullptr, 0, &record,
+                             sizeof record)) {
         return 0;
     }
     for (uint32_t i = 0; i < kTolmarFanNodes; ++i) {
-        values->Fan[i] = LittleEndian32(record + kHwmRecordFan + 4 * i);
+        values->Fan[i] = record.Fan[i];
     }
     for (uint32_t k = 0; k < kTolmarTempNodes; ++k) {
-        values->Temp[k] = static_cast<float>(static_cast<int8_t>(record[kHwmRecordTemp + k]));
+        values->Temp[k] = static_cast<float>(record.Temp[k]);
     }
-    // Nodes from the configured count on keep what they held. The block has room for ten.
+    // Nodes from the configured count on keep what they held. The block, the factor table and
+    // the record each have room for ten, whatever count the registry named.
     const TolmarVoltScale& scale = Velmar().tolmarHwmValues.scale;
     const uint32_t nodes = scale.nodes < kTolmarVoltNodes ? scale.nodes : kTolmarVoltNodes;
     for (uint32_t n = 0; n < nodes; ++n) {
-        const float x = static_cast<float>(record[kHwmRecordVolt + n]) * scale.factor[n];
+        const float x = static_cast<float>(record.Volt[n]) * scale.factor[n];
         // A negative factor marks an offset input: the reading times |factor| minus an offset.
         values->Volt[n] = scale.factor[n] < 0.0f ? -x - scale.subtrahend[n] : x;
     }

@@ -86,6 +86,12 @@ void EcFirmware::Advance() {
     }
 }
 
+void EcFirmware::BoardReset() {
+    Advance();
+    ++s_->nv.bootCounter;
+    NvChanged(NvPart::kBootCounter);
+}
+
 void EcFirmware::NvChanged(NvPart part) {
     if (onNvChange) {
         onNvChange(part);

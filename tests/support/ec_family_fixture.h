@@ -38,15 +38,7 @@ class EcFamilyTest : public ::testing::Test {
     }
 
     // The error reports' messages alone.
-    std::vector<std::string> ErrorMessages() const {
-        std::vector<std::string> out;
-        for (const TraceReport& r : trace.reports()) {
-            if (r.level == 'E') {
-                out.push_back(r.message);
-            }
-        }
-        return out;
-    }
+    std::vector<std::string> ErrorMessages() const { return trace.Messages('E'); }
 
     ScopedServices services;
     FakeEcDevice ec;

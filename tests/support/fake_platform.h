@@ -1,6 +1,6 @@
 // Every user-mode service replaced by a fake, installed for the life of the object: behind
 // one device layer the EC ("\\.\HELVAC", a register map, present), the TOLMAR device
-// ("\\.\TolmarDev", open and close only, absent) and the display ("\\.\LCD", present); an
+// ("\\.\TolmarDev", absent, its families unbound) and the display ("\\.\LCD", present); an
 // empty registry, a service manager without services, files, a recording user interface, a
 // virtual clock and the base-board query.
 #pragma once
@@ -12,6 +12,7 @@
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_registry.h"
 #include "tests/support/fake_service_control.h"
+#include "tests/support/fake_tolmar_device.h"
 #include "tests/support/fakes.h"
 
 namespace testing_support {
@@ -35,7 +36,7 @@ class FakePlatform {
     // Declared first: restores the process's services after everything below is gone.
     ScopedServices scoped;
     FakeEcDevice ec;
-    FakeNamedDevice tolmar{"\\\\.\\TolmarDev", kTolmarHandle};
+    FakeTolmarDevice tolmar{kTolmarHandle};
     FakeDisplay display;
     FakeDeviceRouter router{{&ec, &tolmar, &display}};
     FakeRegistry registry;

@@ -38,6 +38,16 @@ class TraceRecorder {
         }
         return TraceReport{'\0', "", "", 0, ""};
     }
+    // The messages of the reports of the level, in order.
+    std::vector<std::string> Messages(char level) const {
+        std::vector<std::string> out;
+        for (const TraceReport& report : Reports()) {
+            if (report.level == level) {
+                out.push_back(report.message);
+            }
+        }
+        return out;
+    }
     bool HasMessage(const std::string& message) const {
         for (const TraceReport& report : Reports()) {
             if (report.message == message) {
