@@ -23,11 +23,16 @@ HardwareChoice ChooseHardware(LinuxSystem& system, const std::string& service) {
             return choice;
         }
     }
-    const RegKeyNode* parameters = image->Find(ServiceKeyPath(service) + "\\Parameters");
-    const std::string board = parameters == nullptr ? "" : parameters->ReadText(kBoardValue);
-    if (!board.empty()) {
-        choice.machine = Machine::kSimulated;
-        choice.board = system.Paths().ResolveBoardPath(board);
+    // A root set up before the setting: the service's own Parameters\Board, else the one the
+    // EC board's installation gave HELVAC (the root's one board).
+    for (const std::string& named : {service, std::string("HELVAC")}) {
+        const RegKeyNode* parameters = image->Find(ServiceKeyPath(named) + "\\Parameters");
+        const std::string board = parameters == nullptr ? "" : parameters->ReadText(kBoardValue);
+        if (!board.empty()) {
+            choice.machine = Machine::kSimulated;
+            choice.board = system.Paths().ResolveBoardPath(board);
+            return choice;
+        }
     }
     return choice;
 }

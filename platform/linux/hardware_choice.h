@@ -6,7 +6,8 @@
 //   "Machine"="real"         the machine's own I/O ports (root only)
 //
 // A root set up before the setting existed names its simulated board in the driver
-// service's Parameters\Board; that still counts as the choice of a simulated board. A root
+// service's Parameters\Board (or HELVAC's); that still counts as the choice of a simulated
+// board. A root
 // that names neither drives nothing.
 #pragma once
 
