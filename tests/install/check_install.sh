@@ -23,7 +23,7 @@ fail() {
 check_layout() {
     local prefix=$1 file
     for file in include/EApi.h "$libdir/libvelmar.so.1.0.0" "$libdir/velmar/helvac.sys" \
-        "$libdir/pkgconfig/velmar.pc" "$libdir/cmake/Velmar/VelmarConfig.cmake" \
+        "$libdir/velmar/sarnok.sys" "$libdir/pkgconfig/velmar.pc" "$libdir/cmake/Velmar/VelmarConfig.cmake" \
         "$libdir/cmake/Velmar/VelmarConfigVersion.cmake" bin/eapi bin/mornel bin/eapi-sim-install \
         share/velmar/boards/default.json share/velmar/profiles/EAPI_SIM1.pro share/man/man1/eapi.1; do
         [ -e "$prefix/$file" ] || fail "$prefix/$file is not installed"
@@ -98,7 +98,8 @@ development=$(echo "$work"/packages/velmar-dev_*.deb)
 # runtime file.
 dpkg-deb -c "$runtime" >"$work/runtime.list"
 dpkg-deb -c "$development" >"$work/development.list"
-for file in "usr/$libdir/libvelmar.so.1.0.0" "usr/$libdir/velmar/helvac.sys" usr/bin/eapi \
+for file in "usr/$libdir/libvelmar.so.1.0.0" "usr/$libdir/velmar/helvac.sys" \
+    "usr/$libdir/velmar/sarnok.sys" usr/bin/eapi \
     usr/share/velmar/boards/default.json; do
     grep -q " \./$file\$" "$work/runtime.list" || fail "the runtime package lacks $file"
     if grep -q " \./$file\$" "$work/development.list"; then
