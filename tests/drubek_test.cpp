@@ -86,6 +86,11 @@ TEST(DrubekConfig, ReadsEveryKeyByItsRules) {
          nullptr, 0},
         {"symbols compare whole", WithLine("START_TYPE", "START_TYPE:SERVICE_DEMAND_START "),
          nullptr, 0},
+        {"a file of colons", ":::::\n::", nullptr, 0},
+        {"no line feed after the last line", kHelvacConfig.substr(0, kHelvacConfig.size() - 1),
+         "HELVAC", 3},
+        {"a zero byte would cut the value",
+         kHelvacConfig + std::string("NAME_OF_SERVICE:HEL\0VAC\n", 24), nullptr, 0},
         {"symbols compare with case",
          WithLine("ERROR_CONTROL", "ERROR_CONTROL:service_error_normal"), nullptr, 0},
     };

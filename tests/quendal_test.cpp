@@ -192,6 +192,7 @@ TEST(QuendalProfile, MalformedTextIsRefusedWhole) {
         {"the file ends in a name", good + "\"GP"},
         {"no hex digits", good + "\"GPIO\"=dword:zz\n"},
         {"wider than 32 bits", good + "\"GPIO\"=dword:100000000\n"},
+        {"a zero byte would cut a name", good + std::string("\"GP\0IO\"=dword:1\n", 16)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -303,6 +303,10 @@ bool ParseDriverConfig(const std::string& text, DriverConfig* config, std::strin
             *problem = std::string(kConfigKeys[key]) + " is longer than 31 characters";
             return false;
         }
+        if (values[key].find('\0') != std::string::npos) {
+            *problem = std::string(kConfigKeys[key]) + " holds a zero byte";
+            return false;
+        }
     }
     struct Translation {
         ConfigKey key;

@@ -74,6 +74,9 @@ class ProfileParser {
     bool Header(size_t* pos, std::string* key) {
         const size_t start = *pos + kSectionHeader.size();
         const size_t end = LineEnd(start);
+        if (text_.find('\0', *pos) != std::string::npos) {
+            return Fail("a zero byte in a section");
+        }
         const size_t close = text_.find(']', start);
         if (start >= text_.size() || text_[start] != '\\' || close == std::string::npos ||
             close > end || close == start + 1) {
