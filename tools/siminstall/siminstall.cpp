@@ -1,4 +1,4 @@
-// eapi-sim-install BOARD.json [PROFILE_FOLDER]
+// eapi-sim-install BOARD.json [PROFILE_FOLDER]   (or a profile file in that folder)
 //
 // Puts a simulated board on this machine (the system root named by EAPI_ROOT) and installs
 // the board support on it as the installer package does on a real board:
@@ -248,7 +248,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "eapi-sim-install: no board description at %s\n", argv[1]);
         return 2;
     }
+    // The profile folder, or a profile file in it; by default the description's own folder.
     plan.profiles = argc == 3 ? fs::absolute(argv[2], ec) : plan.board.parent_path();
+    if (!ec && fs::is_regular_file(plan.profiles)) {
+        plan.profiles = plan.profiles.parent_path();
+    }
     if (ec || !fs::is_directory(plan.profiles)) {
         std::fprintf(stderr, "eapi-sim-install: no profile folder at %s\n",
                      argc == 3 ? argv[2] : plan.profiles.c_str());
