@@ -74,6 +74,10 @@ install(FILES ${CMAKE_SOURCE_DIR}/include/EApi.h DESTINATION ${CMAKE_INSTALL_INC
 if(VELMAR_DRIVERS)
   install(TARGETS ${VELMAR_DRIVERS} LIBRARY DESTINATION ${VELMAR_DRIVER_DIR} COMPONENT runtime)
 endif()
+# The driver services' configurations lie beside the drivers, as in the installer package.
+install(FILES ${CMAKE_SOURCE_DIR}/setup/drubek/config/HELVAC.cfg
+              ${CMAKE_SOURCE_DIR}/setup/drubek/config/TOLMAR.cfg
+        DESTINATION ${VELMAR_DRIVER_DIR} COMPONENT runtime)
 foreach(program IN LISTS VELMAR_PROGRAMS)
   # Besides the build tree's bin/$ORIGIN, an installed program finds the library in any prefix.
   set_property(TARGET ${program} APPEND PROPERTY INSTALL_RPATH "$ORIGIN/${library_from_programs}")

@@ -134,6 +134,30 @@ class BaseBoard {
     virtual bool QueryProperty(const char* property, std::vector<Object>* objects) = 0;
 };
 
+// The running installation, as an installer action sees it (MsiGetPropertyA).
+using InstallHandle = uint32_t;
+class Installer {
+  public:
+    virtual ~Installer() = default;
+    // *length is the buffer's capacity in characters, with the terminating zero, on entry,
+    // and the value's length without it on return. A value that does not fit gives
+    // kErrorMoreData, its full length in *length and as much of it as fits, terminated. A
+    // property that is not set reads as "".
+    virtual uint32_t GetProperty(InstallHandle install, const char* name, char* buffer,
+                                 uint32_t* length) = 0;
+};
+
+// The firmware ROM area below 1 MiB: the 64 KiB at physical address 0xF0000, read-only.
+class Firmware {
+  public:
+    virtual ~Firmware() = default;
+    static constexpr uint32_t kWindowAddress = 0xF0000;
+    static constexpr uint32_t kWindowSize = 0x10000;
+    // A copy of the window; a source that ends early gives a shorter one. False, with the
+    // thread's last error set, when it cannot be read.
+    virtual bool ReadWindow(std::vector<uint8_t>* window) = 0;
+};
+
 // The process-wide set of services. Backends install theirs at load; tests replace them.
 struct UserServices {
     ThreadError* threadError = nullptr;
@@ -144,6 +168,8 @@ struct UserServices {
     Ui* ui = nullptr;
     Clock* clock = nullptr;
     BaseBoard* baseBoard = nullptr;
+    Installer* installer = nullptr;
+    Firmware* firmware = nullptr;
 };
 
 // The services in use: the backend's own until a test replaces some. Defined by each

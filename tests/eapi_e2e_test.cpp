@@ -70,9 +70,9 @@ class EapiTool : public ::testing::Test {
     void InstallBoard(const json& description, const std::string& name = "board") {
         const fs::path board = root_.path() / (name + ".json");
         std::ofstream(board) << description.dump(2);
-        const RunResult install = RunProgram(
-            kSimInstallPath,
-            {board.string(), std::string(kSourceDir) + "/sim/boards/EAPI_SIM1.pro"}, root_.path());
+        const RunResult install =
+            RunProgram(kSimInstallPath, {board.string(), std::string(kSourceDir) + "/sim/boards"},
+                       root_.path());
         ASSERT_EQ(install.exitCode, 0) << install.err;
     }
 

@@ -293,8 +293,7 @@ TEST_F(MornelEndToEnd, WalksThroughTheDefaultSimulatedBoardTwice) {
         GTEST_SKIP() << "the simulated-board installer is not built in this configuration";
     }
     const std::string boards = std::string(kSourceDir) + "/sim/boards/";
-    const RunResult install = RunProgram(
-        kSimInstallPath, {boards + "default.json", boards + "EAPI_SIM1.pro"}, root_.path());
+    const RunResult install = RunProgram(kSimInstallPath, {boards + "default.json"}, root_.path());
     ASSERT_EQ(install.exitCode, 0) << install.err;
 
     // The second run finds the storage bytes the first one committed, as a board would.
@@ -324,8 +323,7 @@ TEST_F(MornelEndToEnd, NoDeviceAt68PrintsErrorAndGoesOn) {
     const fs::path board = root_.path() / "no-clock-at-68.json";
     std::ofstream(board) << description;
 
-    const RunResult install =
-        RunProgram(kSimInstallPath, {board.string(), boards + "EAPI_SIM1.pro"}, root_.path());
+    const RunResult install = RunProgram(kSimInstallPath, {board.string(), boards}, root_.path());
     ASSERT_EQ(install.exitCode, 0) << install.err;
     const RunResult result = RunMornel(root_.path());
     ASSERT_TRUE(result.started);
@@ -344,8 +342,8 @@ TEST_F(MornelEndToEnd, InstallerRefusesABoardThatDoesNotLoad) {
     ASSERT_NE(f, nullptr);
     std::fputs("{\"ec\": {\"gpio\": [1, 2", f);
     std::fclose(f);
-    const std::string profile = std::string(kSourceDir) + "/sim/boards/EAPI_SIM1.pro";
-    const RunResult install = RunProgram(kSimInstallPath, {board.string(), profile}, root_.path());
+    const std::string profiles = std::string(kSourceDir) + "/sim/boards";
+    const RunResult install = RunProgram(kSimInstallPath, {board.string(), profiles}, root_.path());
     EXPECT_EQ(install.exitCode, 1);
     EXPECT_NE(install.err.find("broken.json"), std::string::npos) << install.err;
     EXPECT_FALSE(fs::exists(root_.path() / "registry.reg"));  // nothing was installed

@@ -200,12 +200,33 @@ class LinuxBaseBoard : public platform::BaseBoard {
     int comDepth_ = 0;
 };
 
+// The installer's properties, as the program that runs an installer action was given them.
+class LinuxInstaller : public platform::Installer {
+  public:
+    uint32_t GetProperty(platform::InstallHandle install, const char* name, char* buffer,
+                         uint32_t* length) override;
+
+    std::map<std::string, std::string> properties;
+};
+
+// The firmware window of the hardware the root runs on: the simulated board's ROM image, or
+// /dev/mem at physical 0xF0000 (the real machine; root only).
+class LinuxFirmware : public platform::Firmware {
+  public:
+    explicit LinuxFirmware(LinuxSystem& system) : system_(system) {}
+    bool ReadWindow(std::vector<uint8_t>* window) override;
+
+  private:
+    LinuxSystem& system_;
+};
+
 // One complete set on one root: the system and the services that work on it.
 class LinuxBackend {
   public:
     LinuxBackend(SystemPaths paths, platform::Clock& clock, platform::Ui& driverDebug,
                  platform::Clock* boardClock = nullptr);
-    // Puts the registry, service control, device, files and base-board services in place.
+    // Puts the registry, service control, device, files, base-board, installer and firmware
+    // services in place.
     void InstallInto(platform::UserServices& services);
 
     LinuxSystem system;
@@ -214,6 +235,8 @@ class LinuxBackend {
     LinuxDeviceIo device{system};
     LinuxFiles files{system};
     LinuxBaseBoard baseBoard{system};
+    LinuxInstaller installer;
+    LinuxFirmware firmware{system};
 };
 
 // The built-in display device over the machine's (or simulated board's) backlight. Null,

@@ -51,6 +51,8 @@ void LinuxBackend::InstallInto(platform::UserServices& services) {
     services.device = &device;
     services.files = &files;
     services.baseBoard = &baseBoard;
+    services.installer = &installer;
+    services.firmware = &firmware;
 }
 
 }  // namespace linux_backend

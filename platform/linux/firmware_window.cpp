@@ -13,13 +13,13 @@ namespace platform::linux_backend {
 
 namespace {
 
-constexpr const char* kMemoryDevice = "/dev/mem";
 constexpr size_t kWindowSize = 0x10000;
 
-bool ReadMachineMemory(std::vector<uint8_t>* window, std::string* error) {
-    const int fd = ::open(kMemoryDevice, O_RDONLY | O_CLOEXEC);
+bool ReadMachineMemory(const std::string& device, std::vector<uint8_t>* window,
+                       std::string* error) {
+    const int fd = ::open(device.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        *error = std::string("cannot open ") + kMemoryDevice + ": " + std::strerror(errno) +
+        *error = "cannot open " + device + ": " + std::strerror(errno) +
                  " (reading the firmware window needs root)";
         return false;
     }
@@ -32,7 +32,7 @@ bool ReadMachineMemory(std::vector<uint8_t>* window, std::string* error) {
             continue;
         }
         if (n <= 0) {
-            *error = std::string("cannot read the firmware window from ") + kMemoryDevice + ": " +
+            *error = "cannot read the firmware window from " + device + ": " +
                      (n < 0 ? std::strerror(errno) : "end of memory");
             ::close(fd);
             return false;
@@ -52,7 +52,7 @@ bool ReadFirmwareWindow(LinuxSystem& system, std::vector<uint8_t>* window, std::
         case Machine::kSimulated:
             return sim::FirmwareWindow(choice.board, window, error);
         case Machine::kReal:
-            return ReadMachineMemory(window, error);
+            return ReadMachineMemory(system.Paths().memoryDevice, window, error);
         case Machine::kUnchosen:
         default:
             *error = HowToChooseHardware(system.Paths());

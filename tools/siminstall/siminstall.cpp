@@ -1,15 +1,21 @@
-// eapi-sim-install BOARD.json PROFILE.pro
+// eapi-sim-install BOARD.json [PROFILE_FOLDER]   (or a profile file in that folder)
 //
-// Puts a simulated EC board on this machine (the system root named by EAPI_ROOT) as the
-// installer would for a real one: copies helvac.sys next to the system's drivers, makes the
-// board description the machine's hardware, creates and starts the HELVAC kernel-driver
-// service, and imports the board profile. Running it again brings the same machine back; stored
-// board state (storage areas, boot counter) is kept.
+// Puts a simulated board on this machine (the system root named by EAPI_ROOT) and installs
+// the board support on it as the installer package does on a real board:
+//   1. the simulated board becomes the root's hardware (the root's hardware setting names its
+//      description; its firmware ROM carries the board marker);
+//   2. the drivers are copied into System32\Drivers;
+//   3. Drubek installs and starts the driver services from HELVAC.cfg and TOLMAR.cfg;
+//   4. Quendal imports the board's profiles (EAPI_<id>.pro, <id>.pro) from a copy of the
+//      profile folder (by default the board description's own folder), then removes the copy.
+// Everything is checked before anything changes. Running it again brings the same machine
+// back; stored board state (storage areas, boot counter) is kept.
+#include <stdlib.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,27 +23,60 @@
 #include "platform/linux/system.h"
 #include "platform/services.h"
 #include "platform/wintypes.h"
+#include "setup/drubek/drubek.h"
+#include "setup/host/action_host.h"
+#include "setup/quendal/quendal.h"
 #include "sim/board.h"
+#include "sim/firmware_rom.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kServiceName = "HELVAC";
-constexpr const char* kImagePath = "System32\\Drivers\\helvac.sys";
+// One driver of the package: its file beside this program and its service's configuration.
+struct PackageDriver {
+    const char* file;
+    const char* config;
+    // A driver the build may not have yet: without its file its service is left out.
+    bool optional;
+};
+constexpr PackageDriver kDrivers[] = {
+    {"helvac.sys", "HELVAC.cfg", false},
+    {"sarnok.sys", "TOLMAR.cfg", true},
+};
 
 bool Fail(const std::string& what) {
     std::fprintf(stderr, "eapi-sim-install: %s\n", what.c_str());
     return false;
 }
 
-std::string Win32Error(const char* step) {
-    return std::string(step) + " failed (error " + std::to_string(platform::GetLastError()) + ")";
+std::string Win32Error(const std::string& step) {
+    return step + " failed (error " + std::to_string(platform::GetLastError()) + ")";
 }
 
-// A board that would not load, with the state this machine keeps for it, is refused before
-// anything is installed.
-bool CheckBoardDescription(const std::string& board) {
+bool ReadText(const fs::path& path, std::string* text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+struct Plan {
+    fs::path board;
+    fs::path profiles;
+    fs::path package;  // this program's folder: the drivers and their configurations
+    std::string boardId;
+    std::vector<const PackageDriver*> drivers;
+};
+
+// --- checks: nothing changes until all pass ------------------------------------------------
+
+// A board that would not load, with the state this machine keeps for it, is refused; its
+// board id is what the installer reads from its firmware.
+bool CheckBoard(Plan* plan) {
+    const std::string board = plan->board.string();
     const std::string state = platform::linux_backend::SystemPaths::Default().BoardStatePath(board);
     std::string error;
     std::unique_ptr<sim::Board> loaded = sim::Board::Load(board, fs::exists(state) ? state : "",
@@ -46,44 +85,56 @@ bool CheckBoardDescription(const std::string& board) {
         return Fail(error);
     }
     loaded->LeaveStateFile();
+    std::vector<uint8_t> window;
+    if (!sim::FirmwareWindow(board, &window, &error)) {
+        return Fail(error);
+    }
+    if (!FindBoardMarker(window, &plan->boardId)) {
+        return Fail("the firmware of " + board + " carries no board marker");
+    }
     return true;
 }
 
-// A profile is a registry export: it must be there and hold at least one HKLM key.
-bool CheckProfile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return Fail("cannot read the profile " + path);
+bool CheckProfileFile(const fs::path& path, bool required) {
+    std::string text;
+    if (!ReadText(path, &text)) {
+        return !required || Fail("no profile " + path.string());
     }
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("[HKEY_LOCAL_MACHINE\\", 0) == 0) {
-            return true;
+    std::vector<ProfileValue> values;
+    std::string problem;
+    return ParseProfile(text, &values, &problem) || Fail(path.string() + ", " + problem);
+}
+
+bool CheckProfiles(const Plan& plan) {
+    return CheckProfileFile(plan.profiles / EapiProfileFileName(plan.boardId), true) &&
+           CheckProfileFile(plan.profiles / TolmarProfileFileName(plan.boardId), false);
+}
+
+bool CheckDrivers(Plan* plan) {
+    for (const PackageDriver& driver : kDrivers) {
+        const fs::path file = plan->package / driver.file;
+        if (!fs::is_regular_file(file)) {
+            if (driver.optional) {
+                std::printf("%s is not built: the %s service is left out\n", driver.file,
+                            fs::path(driver.config).stem().c_str());
+                continue;
+            }
+            return Fail("no driver " + file.string());
         }
+        std::string text;
+        DriverConfig config;
+        std::string problem;
+        if (!ReadText(plan->package / driver.config, &text) ||
+            !ParseDriverConfig(text, &config, &problem)) {
+            return Fail("the service configuration " + (plan->package / driver.config).string() +
+                        " is unusable " + problem);
+        }
+        plan->drivers.push_back(&driver);
     }
-    return Fail("the profile " + path + " holds no [HKEY_LOCAL_MACHINE\\...] key");
+    return true;
 }
 
-std::string DriverSource() {
-    return platform::Services().files->ModuleDirectory() + "/helvac.sys";
-}
-
-bool CheckDriverFile() {
-    return fs::is_regular_file(DriverSource()) || Fail("no driver file at " + DriverSource());
-}
-
-bool CopyDriverFile() {
-    platform::Files& files = *platform::Services().files;
-    char system[win::kMaxPath] = {};
-    const uint32_t length = files.SystemDirectory(system, sizeof system);
-    if (length == 0 || length >= sizeof system) {
-        return Fail("the system directory is not available");
-    }
-    const std::string from = DriverSource();
-    const std::string to = std::string(system) + "\\Drivers\\helvac.sys";
-    return files.Copy(from.c_str(), to.c_str(), false) ||
-           Fail(Win32Error(("copying " + from).c_str()));
-}
+// --- the installation --------------------------------------------------------------------
 
 bool SetText(platform::RegKey key, const char* name, const std::string& text) {
     return platform::Services().registry->SetValue(
@@ -92,162 +143,122 @@ bool SetText(platform::RegKey key, const char* name, const std::string& text) {
 }
 
 // The machine's hardware setting: this root runs on the simulated board.
-bool ChooseSimulatedBoard(const std::string& board) {
+bool ChooseBoard(const Plan& plan) {
     using namespace platform::linux_backend;
     platform::Registry& registry = *platform::Services().registry;
     platform::RegKey key = 0;
     if (registry.CreateKey(kHardwareKey, &key) != win::kErrorSuccess) {
         return Fail(std::string("cannot create the key ") + kHardwareKey);
     }
-    const bool ok =
-        SetText(key, kMachineValue, kMachineSimulated) && SetText(key, kBoardValue, board);
+    const bool ok = SetText(key, kMachineValue, kMachineSimulated) &&
+                    SetText(key, kBoardValue, plan.board.string());
     registry.CloseKey(key);
     return ok || Fail("cannot write the machine's hardware setting");
 }
 
-// Creates the service unless it exists, then starts it unless it runs.
-bool InstallAndStartService() {
-    platform::ServiceControl& scm = *platform::Services().serviceControl;
-    const platform::ScHandle manager = scm.OpenManager(win::kScManagerAllAccess);
-    if (manager == 0) {
-        return Fail(Win32Error("opening the service manager"));
+bool CopyDrivers(const Plan& plan) {
+    platform::Files& files = *platform::Services().files;
+    char system[win::kMaxPath] = {};
+    const uint32_t length = files.SystemDirectory(system, sizeof system);
+    if (length == 0 || length >= sizeof system) {
+        return Fail("the system directory is not available");
     }
-    platform::ScHandle service = scm.Open(manager, kServiceName, win::kServiceAllAccess);
-    if (service == 0 && platform::GetLastError() == win::kErrorServiceDoesNotExist) {
-        platform::ServiceConfig config;
-        config.name = kServiceName;
-        config.displayName = kServiceName;
-        config.access = win::kServiceAllAccess;
-        config.serviceType = win::kServiceKernelDriver;
-        config.startType = win::kServiceDemandStart;
-        config.errorControl = win::kServiceErrorNormal;
-        config.binaryPath = kImagePath;
-        service = scm.Create(manager, config);
+    for (const PackageDriver* driver : plan.drivers) {
+        const std::string from = (plan.package / driver->file).string();
+        const std::string to = std::string(system) + "\\Drivers\\" + driver->file;
+        if (!files.Copy(from.c_str(), to.c_str(), false)) {
+            return Fail(Win32Error("copying " + from));
+        }
     }
-    bool ok = service != 0 || Fail(Win32Error("creating the HELVAC service"));
-    if (ok && !scm.Start(service) && platform::GetLastError() != win::kErrorServiceAlreadyRunning) {
-        ok = Fail(Win32Error("starting the HELVAC service"));
+    return true;
+}
+
+bool InstallServices(const Plan& plan, setup_host::ActionHost& host) {
+    for (const PackageDriver* driver : plan.drivers) {
+        host.SetCustomActionData((plan.package / driver->config).string());
+        DrubekOutcome outcome;
+        InstallDriverService(setup_host::ActionHost::kInstall, &outcome);
+        if (!outcome.done) {
+            return Fail(std::string("the ") + fs::path(driver->config).stem().c_str() +
+                        " service is not running");
+        }
     }
-    if (service != 0) {
-        scm.CloseServiceHandle(service);
+    return true;
+}
+
+// The installer unpacks the profile folder, runs both imports on it and deletes it.
+bool ImportProfiles(const Plan& plan, setup_host::ActionHost& host) {
+    std::string pattern = (fs::temp_directory_path() / "eapi-profiles-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        return Fail("cannot make a folder for the profiles in " +
+                    fs::temp_directory_path().string());
     }
-    scm.CloseServiceHandle(manager);
+    const fs::path folder = pattern;
+    std::error_code ec;
+    for (const std::string& name :
+         {EapiProfileFileName(plan.boardId), TolmarProfileFileName(plan.boardId)}) {
+        if (fs::exists(plan.profiles / name)) {
+            fs::copy_file(plan.profiles / name, folder / name, ec);
+            if (ec) {
+                fs::remove_all(folder, ec);
+                return Fail("cannot copy " + (plan.profiles / name).string());
+            }
+        }
+    }
+    host.SetCustomActionData(folder.string());
+    bool ok = true;
+    for (const ProfileKind kind : {ProfileKind::kEapi, ProfileKind::kTolmar}) {
+        QuendalOutcome outcome;
+        ImportProfile(kind, setup_host::ActionHost::kInstall, &outcome);
+        if (outcome.result != QuendalResult::kDone) {
+            ok = Fail(outcome.problem);
+            break;
+        }
+        const std::string file = outcome.path.substr(outcome.path.rfind('\\') + 1);
+        std::printf("Board %s: %zu values imported from %s\n", outcome.boardId.c_str(),
+                    outcome.values, file.c_str());
+    }
+    QuendalOutcome removed;
+    RemoveProfileFolder(setup_host::ActionHost::kInstall, &removed);
+    fs::remove_all(folder, ec);  // whatever the action left of our own copy
     return ok;
-}
-
-// One value line of a profile file: "name"="text" or "name"=<tag>:<hex number>.
-bool ParseValueLine(const std::string& line, std::string* name, bool* isText, std::string* text,
-                    uint32_t* number) {
-    const size_t nameEnd = line.find('"', 1);
-    if (line.empty() || line[0] != '"' || nameEnd == std::string::npos ||
-        nameEnd + 1 >= line.size() || line[nameEnd + 1] != '=') {
-        return false;
-    }
-    *name = line.substr(1, nameEnd - 1);
-    const std::string data = line.substr(nameEnd + 2);
-    if (!data.empty() && data[0] == '"') {
-        const size_t end = data.find('"', 1);
-        if (end == std::string::npos) {
-            return false;
-        }
-        *isText = true;
-        *text = data.substr(1, end - 1);
-        return true;
-    }
-    const size_t colon = data.find(':');
-    if (colon == std::string::npos) {
-        return false;
-    }
-    *isText = false;
-    try {
-        const unsigned long value = std::stoul(data.substr(colon + 1), nullptr, 16);
-        if (value > 0xFFFFFFFFul) {
-            return false;
-        }
-        *number = static_cast<uint32_t>(value);
-    } catch (const std::exception&) {
-        return false;
-    }
-    return true;
-}
-
-// Writes every section of a profile file into HKLM, each key cleared first.
-bool ImportProfile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return Fail("cannot read the profile " + path);
-    }
-    platform::Registry& registry = *platform::Services().registry;
-    constexpr const char kHeader[] = "[HKEY_LOCAL_MACHINE\\";
-    platform::RegKey key = 0;
-    bool inSection = false;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (line.rfind(kHeader, 0) == 0 && line.back() == ']') {
-            if (inSection) {
-                registry.CloseKey(key);
-            }
-            const std::string subKey =
-                line.substr(sizeof kHeader - 1, line.size() - sizeof kHeader);
-            registry.DeleteKey(subKey.c_str());
-            if (registry.CreateKey(subKey.c_str(), &key) != win::kErrorSuccess) {
-                return Fail("cannot create " + subKey);
-            }
-            inSection = true;
-            continue;
-        }
-        if (!inSection) {
-            continue;
-        }
-        std::string name, text;
-        bool isText = false;
-        uint32_t number = 0;
-        if (!ParseValueLine(line, &name, &isText, &text, &number)) {
-            registry.CloseKey(key);
-            inSection = false;
-            continue;
-        }
-        const uint32_t result =
-            isText ? registry.SetValue(key, name.c_str(), win::kRegSz,
-                                       reinterpret_cast<const uint8_t*>(text.c_str()),
-                                       static_cast<uint32_t>(text.size() + 1))
-                   : registry.SetValue(key, name.c_str(), win::kRegDword,
-                                       reinterpret_cast<const uint8_t*>(&number), sizeof number);
-        if (result != win::kErrorSuccess) {
-            registry.CloseKey(key);
-            return Fail("cannot write " + name);
-        }
-    }
-    if (inSection) {
-        registry.CloseKey(key);
-    }
-    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: eapi-sim-install BOARD.json PROFILE.pro\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: eapi-sim-install BOARD.json [PROFILE_FOLDER]\n");
         return 2;
     }
     std::error_code ec;
-    const fs::path board = fs::absolute(argv[1], ec);
-    if (ec || !fs::is_regular_file(board)) {
+    Plan plan;
+    plan.board = fs::absolute(argv[1], ec);
+    if (ec || !fs::is_regular_file(plan.board)) {
         std::fprintf(stderr, "eapi-sim-install: no board description at %s\n", argv[1]);
         return 2;
     }
-    // Everything is checked before anything is changed.
-    const bool ok = CheckBoardDescription(board.string()) && CheckProfile(argv[2]) &&
-                    CheckDriverFile() && CopyDriverFile() && ChooseSimulatedBoard(board.string()) &&
-                    InstallAndStartService() && ImportProfile(argv[2]);
-    if (!ok) {
+    // The profile folder, or a profile file in it; by default the description's own folder.
+    plan.profiles = argc == 3 ? fs::absolute(argv[2], ec) : plan.board.parent_path();
+    if (!ec && fs::is_regular_file(plan.profiles)) {
+        plan.profiles = plan.profiles.parent_path();
+    }
+    if (ec || !fs::is_directory(plan.profiles)) {
+        std::fprintf(stderr, "eapi-sim-install: no profile folder at %s\n",
+                     argc == 3 ? argv[2] : plan.profiles.c_str());
+        return 2;
+    }
+    plan.package = platform::Services().files->ModuleDirectory();
+
+    if (!CheckBoard(&plan) || !CheckProfiles(plan) || !CheckDrivers(&plan)) {
         return 1;
     }
-    std::printf("Simulated board installed: %s, profile %s\n", board.filename().c_str(),
-                fs::path(argv[2]).filename().c_str());
+    setup_host::ActionHost host;
+    if (!ChooseBoard(plan) || !CopyDrivers(plan) || !InstallServices(plan, host) ||
+        !ImportProfiles(plan, host)) {
+        return 1;
+    }
+    std::printf("Simulated board installed: %s (board id %s)\n", plan.board.filename().c_str(),
+                plan.boardId.c_str());
     return 0;
 }
