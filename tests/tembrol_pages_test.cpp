@@ -314,6 +314,7 @@ TEST(TembrolGpioPage, BankDirectionChangeSendsTheWholeRadioPicture) {
     rig.api.directions = {0xFF};
     rig.Open();
     rig.host.Click(rig.page, t::gpio::kBankMode);
+    rig.host.Click(rig.page, t::gpio::kRefresh);
     rig.api.calls.clear();
     rig.api.status["GPIOGetLevel"] = EAPI_STATUS_UNSUPPORTED;
     rig.host.Click(rig.page, t::gpio::OutputRadio(3));
@@ -573,17 +574,18 @@ TEST(TembrolI2cPage, WriteReadClampsToOneMoreThanTheMaximum) {
     rig.host.Type(t::i2c::kAddress, "typed");
     rig.host.Click(rig.page, t::i2c::kWriteRead);
     EXPECT_EQ(rig.Text(t::i2c::kAddress), "");  // put back to the member
+    rig.host.Type(t::i2c::kAddress, "68");
     rig.host.Type(t::i2c::kWriteCount, "40");
     rig.host.Type(t::i2c::kReadCount, "5");
     rig.api.readBytes = {1, 2, 3, 4, 5, 6};
-    rig.Start(t::i2c::kWriteRead, "68");
+    rig.host.Click(rig.page, t::i2c::kStart);
     EXPECT_EQ(rig.api.calls.back(), "I2CWriteReadRaw(0, d0, 21, 20, 5)");
     EXPECT_EQ(rig.Text(t::i2c::kWriteCount), "33");
     EXPECT_EQ(rig.Text(t::i2c::kReadData), "01 02 03 04 ");
     EXPECT_EQ(rig.host.debug.size(), 2u);
 
     rig.host.Type(t::i2c::kReadCount, "0");
-    rig.Start(t::i2c::kWriteRead, "68");
+    rig.host.Click(rig.page, t::i2c::kStart);
     EXPECT_EQ(rig.Text(t::i2c::kReadData), "");
 }
 

@@ -1,6 +1,7 @@
 // Tembrol's Qt window as a user drives it: typing and clicks on the real widgets, the modal
 // message box, and the pages against the library on a simulated board.
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -40,7 +41,14 @@ void Type(t::TembrolWindow& window, int tab, int id, const QString& text) {
         line->selectAll();
         QTest::keyClick(line, Qt::Key_Delete);
     }
-    QTest::keyClicks(widget, text);
+    // Lines of a multi-line edit are ended with the Return key.
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0) {
+            QTest::keyClick(widget, Qt::Key_Return);
+        }
+        QTest::keyClicks(widget, lines[i]);
+    }
 }
 
 // Closes the next modal message box when it appears and keeps its text.
@@ -61,6 +69,20 @@ class TembrolWidgets : public QObject {
     Q_OBJECT
 
   private slots:
+    // Tahoma at 8 points has the base units 6 x 13 on Windows; the window is 439 x 244
+    // dialog units.
+    void DialogUnitsAreThoseOfTheDialogFont() {
+        const t::DialogUnits units(t::DialogFont());
+        QCOMPARE(units.BaseX(), 6);
+        QCOMPARE(units.BaseY(), 13);
+        testing_support::RecordingEApi api;
+        testing_support::VirtualClock clock;
+        t::TembrolWindow window(api, clock);
+        QCOMPARE(window.size(), QSize(659, 397));
+        QCOMPARE(window.Host(0).Control(t::kGetInformationId)->geometry(),
+                 QRect(417, 159, 104, 23));
+    }
+
     void WindowHasTheCaptionAndTheSixTabs() {
         testing_support::RecordingEApi api;
         testing_support::VirtualClock clock;
