@@ -48,6 +48,7 @@ TembrolWindow::TembrolWindow(EApiCalls& api, platform::Clock& clock)
     // pixels left of and above the marker's.
     sheetWindow_->adjustSize();
     sheetWindow_->move(marker->pos() - QPoint(kSheetOffsetPixels, kSheetOffsetPixels));
+    marker->hide();  // it only marks the place, and the sheet covers it
     sheetWindow_->raise();
 }
 
