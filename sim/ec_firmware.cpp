@@ -85,6 +85,12 @@ void EcFirmware::Advance() {
     }
 }
 
+void EcFirmware::BoardReset() {
+    Advance();
+    ++nv_.bootCounter;
+    NvChanged();
+}
+
 void EcFirmware::NvChanged() {
     if (onNvChange) {
         onNvChange();

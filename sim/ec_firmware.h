@@ -98,6 +98,9 @@ class EcFirmware : public EcRegisters {
     bool WatchdogRunning();
     uint32_t BootCounter();
     uint32_t WatchdogResets() const { return watchdogResets_; }
+    // A reset of the board by other hardware (a Super-I/O chip's watchdog): the boot counter
+    // rises as at the EC watchdog's reset; the EC itself runs on.
+    void BoardReset();
     // A register's stored content, without any firmware side effect.
     uint8_t Peek(uint16_t address) const { return regs_[address % kRegisterSpace]; }
 

@@ -1,0 +1,301 @@
+#include "sim/superio.h"
+
+#include <utility>
+
+namespace sim {
+
+namespace {
+// ITE chips leave configuration mode through a global register instead of a key.
+constexpr uint8_t kRegConfigControl = 0x02;
+constexpr uint8_t kWaitForKey = 0x02;
+}  // namespace
+
+void SetKey(SioConfigSpace& config, std::initializer_list<uint8_t> key) {
+    config.keyLength = 0;
+    for (uint8_t byte : key) {
+        if (config.keyLength < SioConfigSpace::kMaxKeyLength) {
+            config.key[config.keyLength++] = byte;
+        }
+    }
+}
+
+void SetChipId(SioConfigSpace& config, uint8_t high, uint8_t low) {
+    config.global[sio::kRegChipIdHigh] = high;
+    config.global[sio::kRegChipIdLow] = low;
+}
+
+void PresetRegister(SioConfigSpace& config, uint8_t ldn, uint8_t reg, uint8_t value) {
+    if (reg < SioConfigSpace::kGlobalRegs) {
+        config.global[reg] = value;
+    } else {
+        config.device[ldn % SioConfigSpace::kDevices][reg - SioConfigSpace::kGlobalRegs] = value;
+    }
+}
+
+void PresetActiveDevice(SioConfigSpace& config, uint8_t ldn, uint16_t base) {
+    PresetRegister(config, ldn, sio::kRegActivate, 0x01);
+    PresetRegister(config, ldn, sio::kRegBaseHigh, static_cast<uint8_t>(base >> 8));
+    PresetRegister(config, ldn, sio::kRegBaseLow, static_cast<uint8_t>(base));
+}
+
+bool SioFaults::Answer() {
+    if (absent || accessesBeforeStall == 0) {
+        return false;
+    }
+    if (accessesBeforeStall > 0) {
+        --accessesBeforeStall;
+    }
+    return true;
+}
+
+void AttachedDevice::Claim(PortSpace& space, uint16_t first, uint16_t count) {
+    if (space_ != nullptr && space_ != &space) {
+        Detach();
+    }
+    space_ = &space;
+    space.Attach(first, count, this);
+}
+
+void AttachedDevice::Detach() {
+    if (space_ != nullptr) {
+        space_->Detach(this);
+        space_ = nullptr;
+    }
+}
+
+bool WiredLevel(const GpioWire& wire, const std::function<bool(int pin, bool* latch)>& outputOf) {
+    switch (wire.kind) {
+        case GpioWire::Kind::kHigh:
+            return true;
+        case GpioWire::Kind::kLow:
+            return false;
+        case GpioWire::Kind::kLoop: {
+            bool latch = true;
+            return outputOf(wire.source, &latch) ? latch : true;
+        }
+        case GpioWire::Kind::kFloat:
+            break;
+    }
+    return true;
+}
+
+uint8_t PortLevels(const SioPins& pins, int port, uint8_t outputs, uint8_t latch,
+                   const std::function<bool(int pin, bool* latch)>& outputOf) {
+    uint8_t levels = latch & outputs;
+    for (int bit = 0; bit < 8; ++bit) {
+        const uint8_t mask = static_cast<uint8_t>(1u << bit);
+        const int pin = port * 8 + bit;
+        if ((outputs & mask) == 0 && pin < SioPins::kPorts * 8 &&
+            WiredLevel(pins.wiring[pin], outputOf)) {
+            levels |= mask;
+        }
+    }
+    return levels;
+}
+
+uint16_t TachCount(uint32_t rpm, uint32_t clockPerMinute, uint32_t divisor, uint16_t stopped) {
+    if (rpm == 0 || divisor == 0) {
+        return stopped;
+    }
+    const uint64_t count = clockPerMinute / (uint64_t{rpm} * divisor);
+    if (count >= stopped) {
+        return stopped;
+    }
+    return count == 0 ? 1 : static_cast<uint16_t>(count);
+}
+
+void SioWatchdog::Load(uint64_t now, uint16_t value) {
+    count = value;
+    loadedMs = now;
+    running = value != 0;
+}
+
+uint16_t SioWatchdog::Remaining(uint64_t now) const {
+    if (!running || now >= DeadlineMs()) {
+        return 0;
+    }
+    return static_cast<uint16_t>((DeadlineMs() - now + unitMs - 1) / unitMs);
+}
+
+void SioWatchdog::SetUnit(uint64_t now, uint32_t newUnitMs) {
+    if (newUnitMs == unitMs) {
+        return;
+    }
+    const uint16_t left = Remaining(now);
+    unitMs = newUnitMs;
+    if (running) {
+        Load(now, left);
+    }
+}
+
+bool SioWatchdog::ExpireIfDue(uint64_t now) {
+    if (!running || now < DeadlineMs()) {
+        return false;
+    }
+    running = false;
+    count = 0;
+    ++expiries;
+    return true;
+}
+
+SuperIoChip::SuperIoChip(SioConfigSpace& config, platform::Clock& clock, ResetLine reset)
+    : config_(config), clock_(clock), reset_(std::move(reset)) {}
+
+void SuperIoChip::Attach(PortSpace& space) {
+    Detach();
+    Claim(space, config_.indexPort, 2);
+    PortBlock blocks[kMaxBlocks];
+    const int n = Blocks(blocks);
+    for (int i = 0; i < n; ++i) {
+        if (blocks[i].first != 0) {
+            Claim(space, blocks[i].first, blocks[i].count);
+        }
+    }
+}
+
+uint8_t SuperIoChip::In(uint16_t port) {
+    if (!config_.faults.Answer()) {
+        return 0xFF;
+    }
+    Advance(Now());
+    if (port == config_.indexPort) {
+        return config_.configMode ? config_.index : 0xFF;
+    }
+    if (port == config_.indexPort + 1) {
+        return config_.configMode ? ReadConfig(config_.index) : 0xFF;
+    }
+    return InBlock(port);
+}
+
+void SuperIoChip::Out(uint16_t port, uint8_t value) {
+    if (!config_.faults.Answer()) {
+        return;
+    }
+    Advance(Now());
+    if (port == config_.indexPort) {
+        IndexWrite(value);
+    } else if (port == config_.indexPort + 1) {
+        if (!config_.configMode) {
+            return;  // the data port is dead outside configuration mode
+        }
+        if (config_.index == sio::kRegChipIdHigh || config_.index == sio::kRegChipIdLow) {
+            return;  // identification is read-only
+        }
+        if (!config_.exitByIndexKey && config_.index == kRegConfigControl &&
+            (value & kWaitForKey) != 0) {
+            config_.configMode = false;
+            return;
+        }
+        WriteConfig(config_.index, value);
+    } else {
+        OutBlock(port, value);
+    }
+}
+
+// Outside configuration mode the chip only watches for its key: each byte that continues the
+// key counts, any other byte starts over (and may itself be the key's first byte).
+void SuperIoChip::IndexWrite(uint8_t value) {
+    SioConfigSpace& c = config_;
+    if (c.configMode) {
+        if (c.exitByIndexKey && value == sio::kExitKey) {
+            c.configMode = false;
+        } else {
+            c.index = value;
+        }
+        return;
+    }
+    if (c.keyLength == 0) {
+        return;
+    }
+    if (value == c.key[c.keyMatched]) {
+        ++c.keyMatched;
+    } else {
+        c.keyMatched = value == c.key[0] ? 1 : 0;
+    }
+    if (c.keyMatched == c.keyLength) {
+        c.keyMatched = 0;
+        c.configMode = true;
+    }
+}
+
+uint8_t SuperIoChip::MonitorIn(SioMonitor& monitor, uint16_t index, uint16_t port) {
+    if (port == index) {
+        return monitor.index;
+    }
+    return port == index + 1 ? ReadMonitor(monitor.index) : 0xFF;
+}
+
+void SuperIoChip::MonitorOut(SioMonitor& monitor, uint16_t index, uint16_t port, uint8_t value) {
+    if (port == index) {
+        monitor.index = value;
+    } else if (port == index + 1) {
+        WriteMonitor(monitor.index, value);
+    }
+}
+
+uint8_t SuperIoChip::GpioLevels(const SioPins& pins, int port, uint8_t outputs, uint8_t latch) {
+    return PortLevels(pins, port, outputs, latch,
+                      [this](int pin, bool* level) { return PinOutput(pin, level); });
+}
+
+uint8_t SuperIoChip::ReadConfig(uint8_t reg) {
+    return Reg(reg);
+}
+
+void SuperIoChip::WriteConfig(uint8_t reg, uint8_t value) {
+    Reg(reg) = value;
+}
+
+void SuperIoChip::ResetBoard() {
+    if (reset_) {
+        reset_();
+    }
+}
+
+uint8_t SuperIoChip::SelectedDevice() const {
+    return config_.global[sio::kRegDeviceSelect] % SioConfigSpace::kDevices;
+}
+
+uint8_t& SuperIoChip::DeviceReg(uint8_t ldn, uint8_t reg) {
+    if (reg < SioConfigSpace::kGlobalRegs) {
+        return config_.global[reg];
+    }
+    return config_.device[ldn % SioConfigSpace::kDevices][reg - SioConfigSpace::kGlobalRegs];
+}
+
+uint8_t& SuperIoChip::Reg(uint8_t reg) {
+    return DeviceReg(SelectedDevice(), reg);
+}
+
+uint8_t SuperIoChip::Peek(uint8_t ldn, uint8_t reg) const {
+    return const_cast<SuperIoChip*>(this)->DeviceReg(ldn, reg);
+}
+
+void SuperIoChip::Poke(uint8_t ldn, uint8_t reg, uint8_t value) {
+    DeviceReg(ldn, reg) = value;
+}
+
+uint16_t SuperIoChip::DeviceBase(uint8_t ldn) const {
+    return static_cast<uint16_t>(Peek(ldn, sio::kRegBaseHigh) << 8 | Peek(ldn, sio::kRegBaseLow));
+}
+
+MonitorBlockChip::MonitorBlockChip(SioConfigSpace& config, SioMonitor& monitor,
+                                   uint8_t monitorDevice, platform::Clock& clock, ResetLine reset)
+    : SuperIoChip(config, clock, std::move(reset)),
+      monitor_(monitor),
+      monitorDevice_(monitorDevice) {}
+
+int MonitorBlockChip::Blocks(PortBlock (&blocks)[kMaxBlocks]) const {
+    blocks[0] = {MonitorBase(), 8};
+    return 1;
+}
+
+uint8_t MonitorBlockChip::InBlock(uint16_t port) {
+    return MonitorIn(monitor_, MonitorBase() + 5, port);
+}
+
+void MonitorBlockChip::OutBlock(uint16_t port, uint8_t value) {
+    MonitorOut(monitor_, MonitorBase() + 5, port, value);
+}
+
+}  // namespace sim
