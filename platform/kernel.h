@@ -69,6 +69,11 @@ class KernelRegistry {
     virtual bool ReadDword(const char* keyPath, const char* valueName, uint32_t* value) = 0;
     virtual bool ReadString(const char* keyPath, const char* valueName, char* buffer,
                             uint32_t size) = 0;
+    // ZwQueryValueKey: the value's type and, for a REG_DWORD, its data in *dword.
+    // STATUS_OBJECT_NAME_NOT_FOUND when the key or the value is missing; another failure
+    // status when the registry cannot be read at all.
+    virtual NtStatus QueryValue(const char* keyPath, const char* valueName, uint32_t* type,
+                                uint32_t* dword) = 0;
 };
 
 // Everything a driver gets from the kernel: its hardware, its lock, its configuration, time

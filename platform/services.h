@@ -92,7 +92,7 @@ class Files {
     // buffer is too small, 0 on failure.
     virtual uint32_t SystemDirectory(char* buffer, uint32_t size) = 0;
     // The folder that holds the library (or program) file that calls this, without a
-    // trailing separator.
+    // trailing separator. (Installed on Linux: the folder of the driver files shipped with it.)
     virtual std::string ModuleDirectory() = 0;
     virtual bool Copy(const char* from, const char* to, bool failIfExists) = 0;
     virtual bool ReadWhole(const char* path, std::string* contents) = 0;

@@ -1,8 +1,12 @@
 #include "sim/sio_f81216.h"
 
+#include <type_traits>
 #include <utility>
 
 namespace sim {
+
+// The state can live in memory shared by the processes on one board.
+static_assert(std::is_trivially_copyable_v<F81216State>);
 
 F81216State MakeF81216State(const F81216Setup& setup) {
     F81216State s;

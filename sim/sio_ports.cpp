@@ -1,8 +1,12 @@
 #include "sim/sio_ports.h"
 
+#include <type_traits>
 #include <utility>
 
 namespace sim {
+
+// The state can live in memory shared by the processes on one board.
+static_assert(std::is_trivially_copyable_v<PlainPortsState>);
 
 PlainPortsState MakePlainPortsState(const PlainPortsSetup& setup) {
     PlainPortsState s;
@@ -13,37 +17,19 @@ PlainPortsState MakePlainPortsState(const PlainPortsSetup& setup) {
 PlainPortsChip::PlainPortsChip(PlainPortsState& state, platform::Clock& clock, ResetLine reset)
     : state_(state), clock_(clock), reset_(std::move(reset)) {}
 
-PlainPortsChip::~PlainPortsChip() {
-    Detach();
-}
-
 void PlainPortsChip::Attach(PortSpace& space) {
     Detach();
-    space_ = &space;
     const PlainPortsSetup& p = state_.ports;
     for (uint16_t port : {p.timeoutPort, p.startPort, p.stopPort, p.triggerPort}) {
         if (port != 0) {
-            space.Attach(port, 1, this);
+            Claim(space, port, 1);
         }
     }
-}
-
-void PlainPortsChip::Detach() {
-    if (space_ != nullptr) {
-        space_->Detach(this);
-        space_ = nullptr;
+    for (const PlainDioPort& dio : p.dio) {
+        if (dio.port != 0) {
+            Claim(space, dio.port, 1);
+        }
     }
-}
-
-bool PlainPortsChip::Answers() {
-    SioFaults& f = state_.faults;
-    if (f.absent || f.accessesBeforeStall == 0) {
-        return false;
-    }
-    if (f.accessesBeforeStall > 0) {
-        --f.accessesBeforeStall;
-    }
-    return true;
 }
 
 void PlainPortsChip::Advance(uint64_t now) {
@@ -53,21 +39,59 @@ void PlainPortsChip::Advance(uint64_t now) {
 }
 
 uint8_t PlainPortsChip::In(uint16_t port) {
-    if (!Answers()) {
+    if (!state_.faults.Answer()) {
         return 0xFF;
     }
     Advance(clock_.NowMs());
     Access(port, false, 0);
+    const int dio = DioIndex(port);
+    if (dio >= 0) {
+        return PortLevels(state_.pins, dio, static_cast<uint8_t>(~Inputs(dio)), state_.latch[dio],
+                          [this](int pin, bool* latch) { return PinOutput(pin, latch); });
+    }
     const PlainPortsSetup& p = state_.ports;
     return port == p.timeoutPort || port == p.startPort ? state_.keptCount : 0xFF;
 }
 
 void PlainPortsChip::Out(uint16_t port, uint8_t value) {
-    if (!Answers()) {
+    if (!state_.faults.Answer()) {
         return;
     }
     Advance(clock_.NowMs());
     Access(port, true, value);
+    const int dio = DioIndex(port);
+    if (dio >= 0) {
+        state_.latch[dio] = value;
+    }
+}
+
+int PlainPortsChip::DioIndex(uint16_t port) const {
+    for (int i = 0; i < PlainPortsSetup::kDioPorts; ++i) {
+        if (port != 0 && state_.ports.dio[i].port == port) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+uint8_t PlainPortsChip::Inputs(int dio) const {
+    const PlainDioPort& d = state_.ports.dio[dio];
+    if (d.directionPort != 0) {
+        const int direction = DioIndex(d.directionPort);
+        return direction >= 0 ? state_.latch[direction] : 0;
+    }
+    return d.inputs;
+}
+
+bool PlainPortsChip::PinOutput(int pin, bool* latch) const {
+    const int dio = pin / 8;
+    const uint8_t bit = static_cast<uint8_t>(1u << (pin % 8));
+    if (dio >= PlainPortsSetup::kDioPorts || state_.ports.dio[dio].port == 0 ||
+        (Inputs(dio) & bit) != 0) {
+        return false;
+    }
+    *latch = (state_.latch[dio] & bit) != 0;
+    return true;
 }
 
 void PlainPortsChip::Access(uint16_t port, bool write, uint8_t value) {

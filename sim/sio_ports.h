@@ -10,6 +10,12 @@
 // as a start before a trigger before a stop (so one port can start with a count and stop with
 // 0), a read as a stop before a start before a trigger. A port 0 is not there. At zero the
 // board resets.
+//
+// Digital I/O ports: each a latch for its output bits and pins for its input bits (`SioPins`
+// port = its place in `dio`). A read shows the latch on output bits and the pin on input bits;
+// a write sets the latch. The input bits are fixed (`inputs`) or, with a `directionPort`, the
+// bits set in the latch of that port (itself listed as a port without inputs), so a direction
+// mask written there turns lines into inputs.
 #pragma once
 
 #include <cstdint>
@@ -20,11 +26,19 @@
 
 namespace sim {
 
+struct PlainDioPort {
+    uint16_t port = 0;
+    uint8_t inputs = 0;          // bits that are inputs
+    uint16_t directionPort = 0;  // non-zero: the inputs are the bits set in that port's latch
+};
+
 struct PlainPortsSetup {
+    static constexpr int kDioPorts = 8;
     uint16_t timeoutPort = 0;
     uint16_t startPort = 0;
     uint16_t stopPort = 0;
     uint16_t triggerPort = 0;
+    PlainDioPort dio[kDioPorts] = {};
 };
 
 struct PlainPortsState {
@@ -32,19 +46,17 @@ struct PlainPortsState {
     uint8_t keptCount = 0;
     SioWatchdog watchdog;
     SioFaults faults;
+    uint8_t latch[PlainPortsSetup::kDioPorts] = {};
+    SioPins pins;
 };
 
 PlainPortsState MakePlainPortsState(const PlainPortsSetup& setup);
 
-class PlainPortsChip : public PortDevice {
+class PlainPortsChip : public AttachedDevice {
   public:
     PlainPortsChip(PlainPortsState& state, platform::Clock& clock, ResetLine reset);
-    ~PlainPortsChip() override;
-    PlainPortsChip(const PlainPortsChip&) = delete;
-    PlainPortsChip& operator=(const PlainPortsChip&) = delete;
 
     void Attach(PortSpace& space);
-    void Detach();
 
     uint8_t In(uint16_t port) override;
     void Out(uint16_t port, uint8_t value) override;
@@ -52,16 +64,19 @@ class PlainPortsChip : public PortDevice {
 
     SioFaults& Faults() { return state_.faults; }
     const SioWatchdog& Watchdog() const { return state_.watchdog; }
+    SioPins& Pins() { return state_.pins; }
+    uint8_t Latch(int dioPort) const { return state_.latch[dioPort]; }
 
   private:
-    bool Answers();
     void Advance(uint64_t now);
     void Access(uint16_t port, bool write, uint8_t value);
+    int DioIndex(uint16_t port) const;  // -1 for none
+    uint8_t Inputs(int dio) const;
+    bool PinOutput(int pin, bool* latch) const;
 
     PlainPortsState& state_;
     platform::Clock& clock_;
     ResetLine reset_;
-    PortSpace* space_ = nullptr;
 };
 
 using PlainPorts = OwnedChip<PlainPortsChip, PlainPortsState>;

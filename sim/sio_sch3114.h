@@ -6,6 +6,16 @@
 // is the counter (a write loads it, 0 stops it, a read shows what is left), 0x67 the
 // configuration, 0x68 the control register whose bit 0 records a timeout. At zero the board
 // resets.
+//
+// Monitoring block behind runtime offsets 0x70 (index) and 0x71 (data): voltages, temperatures
+// (signed degrees; 0x80 for a sensor without its diode) as preset. Fan counts 5400000 / rpm in
+// 0x28/0x29, 0x2A/0x2B, 0x2C/0x2D (low/high), 0xFFFF for a stopped fan. Fans 1-3 are driven by
+// duty registers 0x30-0x32 (0-255) under configuration registers 0x5C-0x5E, bits 7-5: 3 full
+// on, 4 off, any other value runs the fan at its duty register.
+//
+// GPIO data registers of groups 1-6 at runtime offsets 0x4B-0x50 (`SioPins` port = group - 1):
+// which pins are inputs the firmware set (`gpioInputs`); an output bit reads its latch, an
+// input bit its pin.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +28,7 @@ struct Sch3114Setup {
     uint8_t chipId = 0x7D;  // 0x7C, 0x7D or 0x7F
     uint16_t indexPort = sio::kFirstPair;
     uint16_t runtimeBase = 0x0A00;
+    uint8_t gpioInputs[6] = {};  // per group 1-6, 1 = input
 };
 
 struct Sch3114State {
@@ -25,6 +36,9 @@ struct Sch3114State {
     SioConfigSpace sio;
     SioWatchdog watchdog;
     uint8_t runtime[kRuntimeSize] = {};
+    uint8_t gpioInputs[6] = {};
+    SioMonitor monitor;
+    SioPins pins;
 };
 
 Sch3114State MakeSch3114State(const Sch3114Setup& setup);
@@ -38,6 +52,9 @@ class Sch3114Chip : public SuperIoChip {
     static constexpr uint8_t kWdtControl = 0x68;
     static constexpr uint8_t kWdtSeconds = 0x80;
     static constexpr uint8_t kWdtTimedOut = 0x01;
+    static constexpr uint8_t kGpioFirst = 0x4B;  // group 1; groups 2-6 follow
+    static constexpr int kGpioGroups = 6;
+    static constexpr uint8_t kMonitorIndex = 0x70;  // data at 0x71
 
     Sch3114Chip(Sch3114State& state, platform::Clock& clock, ResetLine reset);
 
@@ -48,11 +65,18 @@ class Sch3114Chip : public SuperIoChip {
         return state_.runtime[offset % Sch3114State::kRuntimeSize];
     }
 
+    uint32_t FanRpm(int fan) const;
+    SioMonitor& Monitor() { return state_.monitor; }
+    SioPins& Pins() { return state_.pins; }
+
   protected:
     int Blocks(PortBlock (&blocks)[kMaxBlocks]) const override;
     uint8_t InBlock(uint16_t port) override;
     void OutBlock(uint16_t port, uint8_t value) override;
     void Advance(uint64_t now) override;
+    uint8_t ReadMonitor(uint8_t reg) override;
+    void WriteMonitor(uint8_t reg, uint8_t value) override;
+    bool PinOutput(int pin, bool* latch) override;
 
   private:
     Sch3114State& state_;

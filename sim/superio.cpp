@@ -38,6 +38,72 @@ void PresetActiveDevice(SioConfigSpace& config, uint8_t ldn, uint16_t base) {
     PresetRegister(config, ldn, sio::kRegBaseLow, static_cast<uint8_t>(base));
 }
 
+bool SioFaults::Answer() {
+    if (absent || accessesBeforeStall == 0) {
+        return false;
+    }
+    if (accessesBeforeStall > 0) {
+        --accessesBeforeStall;
+    }
+    return true;
+}
+
+void AttachedDevice::Claim(PortSpace& space, uint16_t first, uint16_t count) {
+    if (space_ != nullptr && space_ != &space) {
+        Detach();
+    }
+    space_ = &space;
+    space.Attach(first, count, this);
+}
+
+void AttachedDevice::Detach() {
+    if (space_ != nullptr) {
+        space_->Detach(this);
+        space_ = nullptr;
+    }
+}
+
+bool WiredLevel(const GpioWire& wire, const std::function<bool(int pin, bool* latch)>& outputOf) {
+    switch (wire.kind) {
+        case GpioWire::Kind::kHigh:
+            return true;
+        case GpioWire::Kind::kLow:
+            return false;
+        case GpioWire::Kind::kLoop: {
+            bool latch = true;
+            return outputOf(wire.source, &latch) ? latch : true;
+        }
+        case GpioWire::Kind::kFloat:
+            break;
+    }
+    return true;
+}
+
+uint8_t PortLevels(const SioPins& pins, int port, uint8_t outputs, uint8_t latch,
+                   const std::function<bool(int pin, bool* latch)>& outputOf) {
+    uint8_t levels = latch & outputs;
+    for (int bit = 0; bit < 8; ++bit) {
+        const uint8_t mask = static_cast<uint8_t>(1u << bit);
+        const int pin = port * 8 + bit;
+        if ((outputs & mask) == 0 && pin < SioPins::kPorts * 8 &&
+            WiredLevel(pins.wiring[pin], outputOf)) {
+            levels |= mask;
+        }
+    }
+    return levels;
+}
+
+uint16_t TachCount(uint32_t rpm, uint32_t clockPerMinute, uint32_t divisor, uint16_t stopped) {
+    if (rpm == 0 || divisor == 0) {
+        return stopped;
+    }
+    const uint64_t count = clockPerMinute / (uint64_t{rpm} * divisor);
+    if (count >= stopped) {
+        return stopped;
+    }
+    return count == 0 ? 1 : static_cast<uint16_t>(count);
+}
+
 void SioWatchdog::Load(uint64_t now, uint16_t value) {
     count = value;
     loadedMs = now;
@@ -75,43 +141,20 @@ bool SioWatchdog::ExpireIfDue(uint64_t now) {
 SuperIoChip::SuperIoChip(SioConfigSpace& config, platform::Clock& clock, ResetLine reset)
     : config_(config), clock_(clock), reset_(std::move(reset)) {}
 
-SuperIoChip::~SuperIoChip() {
-    Detach();
-}
-
 void SuperIoChip::Attach(PortSpace& space) {
     Detach();
-    space_ = &space;
-    space.Attach(config_.indexPort, 2, this);
+    Claim(space, config_.indexPort, 2);
     PortBlock blocks[kMaxBlocks];
     const int n = Blocks(blocks);
     for (int i = 0; i < n; ++i) {
         if (blocks[i].first != 0) {
-            space.Attach(blocks[i].first, blocks[i].count, this);
+            Claim(space, blocks[i].first, blocks[i].count);
         }
     }
 }
 
-void SuperIoChip::Detach() {
-    if (space_ != nullptr) {
-        space_->Detach(this);
-        space_ = nullptr;
-    }
-}
-
-bool SuperIoChip::Answers() {
-    SioFaults& f = config_.faults;
-    if (f.absent || f.accessesBeforeStall == 0) {
-        return false;
-    }
-    if (f.accessesBeforeStall > 0) {
-        --f.accessesBeforeStall;
-    }
-    return true;
-}
-
 uint8_t SuperIoChip::In(uint16_t port) {
-    if (!Answers()) {
+    if (!config_.faults.Answer()) {
         return 0xFF;
     }
     Advance(Now());
@@ -125,7 +168,7 @@ uint8_t SuperIoChip::In(uint16_t port) {
 }
 
 void SuperIoChip::Out(uint16_t port, uint8_t value) {
-    if (!Answers()) {
+    if (!config_.faults.Answer()) {
         return;
     }
     Advance(Now());
@@ -175,6 +218,26 @@ void SuperIoChip::IndexWrite(uint8_t value) {
     }
 }
 
+uint8_t SuperIoChip::MonitorIn(SioMonitor& monitor, uint16_t index, uint16_t port) {
+    if (port == index) {
+        return monitor.index;
+    }
+    return port == index + 1 ? ReadMonitor(monitor.index) : 0xFF;
+}
+
+void SuperIoChip::MonitorOut(SioMonitor& monitor, uint16_t index, uint16_t port, uint8_t value) {
+    if (port == index) {
+        monitor.index = value;
+    } else if (port == index + 1) {
+        WriteMonitor(monitor.index, value);
+    }
+}
+
+uint8_t SuperIoChip::GpioLevels(const SioPins& pins, int port, uint8_t outputs, uint8_t latch) {
+    return PortLevels(pins, port, outputs, latch,
+                      [this](int pin, bool* level) { return PinOutput(pin, level); });
+}
+
 uint8_t SuperIoChip::ReadConfig(uint8_t reg) {
     return Reg(reg);
 }
@@ -214,6 +277,25 @@ void SuperIoChip::Poke(uint8_t ldn, uint8_t reg, uint8_t value) {
 
 uint16_t SuperIoChip::DeviceBase(uint8_t ldn) const {
     return static_cast<uint16_t>(Peek(ldn, sio::kRegBaseHigh) << 8 | Peek(ldn, sio::kRegBaseLow));
+}
+
+MonitorBlockChip::MonitorBlockChip(SioConfigSpace& config, SioMonitor& monitor,
+                                   uint8_t monitorDevice, platform::Clock& clock, ResetLine reset)
+    : SuperIoChip(config, clock, std::move(reset)),
+      monitor_(monitor),
+      monitorDevice_(monitorDevice) {}
+
+int MonitorBlockChip::Blocks(PortBlock (&blocks)[kMaxBlocks]) const {
+    blocks[0] = {MonitorBase(), 8};
+    return 1;
+}
+
+uint8_t MonitorBlockChip::InBlock(uint16_t port) {
+    return MonitorIn(monitor_, MonitorBase() + 5, port);
+}
+
+void MonitorBlockChip::OutBlock(uint16_t port, uint8_t value) {
+    MonitorOut(monitor_, MonitorBase() + 5, port, value);
 }
 
 }  // namespace sim

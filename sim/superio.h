@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/services.h"
+#include "sim/ec_firmware.h"
 #include "sim/port_space.h"
 
 namespace sim {
@@ -38,6 +39,25 @@ struct SioFaults {
     bool absent = false;  // nothing on the bus: every port reads 0xFF, writes vanish
     // The chip answers this many more port accesses, then none (-1: no limit).
     int32_t accessesBeforeStall = -1;
+
+    // Whether the chip hears this port access; counts it against the stall.
+    bool Answer();
+};
+
+// A device that remembers the port space it claimed ports of, so that it can leave it.
+class AttachedDevice : public PortDevice {
+  public:
+    AttachedDevice() = default;
+    ~AttachedDevice() override { Detach(); }
+    AttachedDevice(const AttachedDevice&) = delete;
+    AttachedDevice& operator=(const AttachedDevice&) = delete;
+    void Detach();
+
+  protected:
+    void Claim(PortSpace& space, uint16_t first, uint16_t count);
+
+  private:
+    PortSpace* space_ = nullptr;
 };
 
 // The configuration side of a chip: the entry-key state machine and the register file of the
@@ -68,6 +88,36 @@ void PresetRegister(SioConfigSpace& config, uint8_t ldn, uint8_t reg, uint8_t va
 // Registers 0x60/0x61 of the device, and the device activated (register 0x30 bit 0).
 void PresetActiveDevice(SioConfigSpace& config, uint8_t ldn, uint16_t base);
 
+// A monitoring block seen through its index and data ports: up to eight banks of 256
+// registers (a chip without banks uses bank 0). Which registers are banked is the chip's.
+struct SioMonitor {
+    static constexpr int kBanks = 8;
+    static constexpr int kFans = 5;
+    uint8_t index = 0;
+    uint8_t regs[kBanks][256] = {};
+    // Each fan's speed at full drive, in revolutions per minute; what the chip's duty or
+    // on/off registers make of it is the chip's.
+    uint16_t fanFullRpm[kFans] = {};
+};
+
+// The pins of a chip's GPIO ports as the board wires them: pin n is bit n % 8 of port n / 8.
+struct SioPins {
+    static constexpr int kPorts = 9;
+    GpioWire wiring[kPorts * 8] = {};
+};
+
+// What an input pin reads from its wire: high, low, floating (1 through its pull-up), or the
+// latch of the pin it is looped from while that pin is an output (floating otherwise).
+// `outputOf(pin, &latch)` tells whether a pin of the chip drives and at which level.
+bool WiredLevel(const GpioWire& wire, const std::function<bool(int pin, bool* latch)>& outputOf);
+// Levels of a port's eight pins: the latch where `outputs` has a bit, the wire elsewhere.
+uint8_t PortLevels(const SioPins& pins, int port, uint8_t outputs, uint8_t latch,
+                   const std::function<bool(int pin, bool* latch)>& outputOf);
+
+// The count a fan tachometer shows: `clockPerMinute` / (rpm × divisor), at least 1, and
+// `stopped` (its highest count) for a fan that does not turn or turns too slowly to count.
+uint16_t TachCount(uint32_t rpm, uint32_t clockPerMinute, uint32_t divisor, uint16_t stopped);
+
 // A watchdog's down-counter. The count loaded runs out `count` units after it was loaded; a
 // reload restarts it, a load of 0 stops it.
 struct SioWatchdog {
@@ -93,17 +143,13 @@ using ResetLine = std::function<void()>;
 
 // A chip on the I/O bus: the configuration pair plus the chip's own port blocks (a runtime or
 // monitoring block). Each family derives from this and keeps its registers in its state.
-class SuperIoChip : public PortDevice {
+class SuperIoChip : public AttachedDevice {
   public:
     SuperIoChip(SioConfigSpace& config, platform::Clock& clock, ResetLine reset);
-    ~SuperIoChip() override;
-    SuperIoChip(const SuperIoChip&) = delete;
-    SuperIoChip& operator=(const SuperIoChip&) = delete;
 
     // Claims the configuration pair and the chip's port blocks at the bases its logical
     // devices hold now. Detaches from a space it was attached to before.
     void Attach(PortSpace& space);
-    void Detach();
 
     uint8_t In(uint16_t port) override;
     void Out(uint16_t port, uint8_t value) override;
@@ -132,6 +178,26 @@ class SuperIoChip : public PortDevice {
         (void)blocks;
         return 0;
     }
+    // The monitoring block's registers behind its index and data ports.
+    virtual uint8_t ReadMonitor(uint8_t reg) {
+        (void)reg;
+        return 0xFF;
+    }
+    virtual void WriteMonitor(uint8_t reg, uint8_t value) {
+        (void)reg;
+        (void)value;
+    }
+    // An access to the monitoring block's index port (`index`) or data port (`index` + 1).
+    uint8_t MonitorIn(SioMonitor& monitor, uint16_t index, uint16_t port);
+    void MonitorOut(SioMonitor& monitor, uint16_t index, uint16_t port, uint8_t value);
+    // Whether a GPIO pin of the chip drives and its latch; chips without GPIO drive none.
+    virtual bool PinOutput(int pin, bool* latch) {
+        (void)pin;
+        (void)latch;
+        return false;
+    }
+    uint8_t GpioLevels(const SioPins& pins, int port, uint8_t outputs, uint8_t latch);
+
     virtual uint8_t InBlock(uint16_t port) {
         (void)port;
         return 0xFF;
@@ -158,11 +224,29 @@ class SuperIoChip : public PortDevice {
     platform::Clock& clock_;
 
   private:
-    bool Answers();  // counts the access against the stall fault
     void IndexWrite(uint8_t value);
 
     ResetLine reset_;
-    PortSpace* space_ = nullptr;
+};
+
+// A chip whose monitoring block sits at a logical device's base (low three bits ignored) + 5
+// (index port) and + 6 (data port).
+class MonitorBlockChip : public SuperIoChip {
+  public:
+    MonitorBlockChip(SioConfigSpace& config, SioMonitor& monitor, uint8_t monitorDevice,
+                     platform::Clock& clock, ResetLine reset);
+    SioMonitor& Monitor() { return monitor_; }
+
+  protected:
+    int Blocks(PortBlock (&blocks)[kMaxBlocks]) const override;
+    uint8_t InBlock(uint16_t port) override;
+    void OutBlock(uint16_t port, uint8_t value) override;
+    uint16_t MonitorBase() const { return DeviceBase(monitorDevice_) & 0xFFF8; }
+
+    SioMonitor& monitor_;
+
+  private:
+    uint8_t monitorDevice_;
 };
 
 // A chip together with its state, for a board or test that keeps the state in the process:

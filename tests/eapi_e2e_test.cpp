@@ -339,7 +339,8 @@ TEST_F(EapiTool, WithoutABoardDeviceExitsWithThree) {
     std::error_code error;
     fs::copy_file(kEapiPath, bin / "eapi", error);
     ASSERT_FALSE(error) << error.message();
-    fs::copy_file(fs::path(kEapiPath).parent_path() / "libvelmar.so", bin / "libvelmar.so", error);
+    fs::copy_file(fs::path(kEapiPath).parent_path() / "libvelmar.so.1", bin / "libvelmar.so.1",
+                  error);
     ASSERT_FALSE(error) << error.message();
     const RunResult run = RunProgram((bin / "eapi").c_str(), {"info"}, root_.path());
     EXPECT_EQ(run.exitCode, kExitNoBoard) << run.err;

@@ -475,6 +475,9 @@ class FakeKernelHost : public kernel::KernelHost {
       public:
         bool ReadDword(const char*, const char*, uint32_t*) override { return false; }
         bool ReadString(const char*, const char*, char*, uint32_t) override { return false; }
+        win::NtStatus QueryValue(const char*, const char*, uint32_t*, uint32_t*) override {
+            return win::kStatusObjectNameNotFound;
+        }
     };
 
     explicit FakeKernelHost(kernel::PortIo& ports) : ports_(ports) {}

@@ -68,7 +68,7 @@ TEST_F(MornelEndToEnd, WithoutAnyDeviceReportsFailureAndPauses) {
     const fs::path built = fs::path(kMornelPath).parent_path();
     fs::copy_file(kMornelPath, bin / "mornel", error);
     ASSERT_FALSE(error) << error.message();
-    fs::copy_file(built / "libvelmar.so", bin / "libvelmar.so", error);
+    fs::copy_file(built / "libvelmar.so.1", bin / "libvelmar.so.1", error);
     ASSERT_FALSE(error) << error.message();
     const RunResult run = RunProgram((bin / "mornel").c_str(), {}, root_.path());
     ASSERT_TRUE(run.started);

@@ -128,6 +128,34 @@ bool StoreKernelRegistry::ReadString(const char* keyPath, const char* valueName,
     return true;
 }
 
+win::NtStatus StoreKernelRegistry::QueryValue(const char* keyPath, const char* valueName,
+                                              uint32_t* type, uint32_t* dword) {
+    std::string path = keyPath == nullptr ? "" : keyPath;
+    if (FoldCase(path.substr(0, std::strlen(kMachinePrefix))) == kMachinePrefix) {
+        path.erase(0, std::strlen(kMachinePrefix));
+    }
+    std::string normalised;
+    if (!NormaliseKeyPath(path.c_str(), &normalised)) {
+        return win::kStatusObjectNameNotFound;
+    }
+    std::shared_ptr<const RegistryImage> image;
+    if (store_.Read(&image) != win::kErrorSuccess) {
+        return win::kStatusUnsuccessful;
+    }
+    const RegKeyNode* key = image->Find(normalised);
+    const RegValue* value =
+        key == nullptr ? nullptr : key->FindValue(valueName == nullptr ? "" : valueName);
+    if (value == nullptr || type == nullptr || dword == nullptr) {
+        return win::kStatusObjectNameNotFound;
+    }
+    *type = value->type;
+    *dword = 0;
+    if (value->type == win::kRegDword && !key->ReadDword(value->name, dword)) {
+        *dword = 0;  // too short to hold a double word
+    }
+    return win::kStatusSuccess;
+}
+
 // --- the module and its host -----------------------------------------------------------------
 
 DriverModule::DriverModule(LinuxSystem& system, LinuxDeviceIo& devices, std::string service)

@@ -37,6 +37,8 @@ class StoreKernelRegistry : public kernel::KernelRegistry {
     bool ReadDword(const char* keyPath, const char* valueName, uint32_t* value) override;
     bool ReadString(const char* keyPath, const char* valueName, char* buffer,
                     uint32_t size) override;
+    win::NtStatus QueryValue(const char* keyPath, const char* valueName, uint32_t* type,
+                             uint32_t* dword) override;
 
   private:
     const RegKeyNode* Find(const char* keyPath, std::shared_ptr<const RegistryImage>* image);

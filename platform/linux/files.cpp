@@ -23,6 +23,22 @@ namespace {
 // An address inside the library (or program) this backend is linked into.
 void Anchor() {}
 
+// Where an installed library or program finds the driver modules, relative to its own folder
+// (the build sets these; in the build tree everything shares one folder).
+#ifndef EAPI_DRIVERS_FROM_LIBRARY
+#define EAPI_DRIVERS_FROM_LIBRARY ""
+#endif
+#ifndef EAPI_DRIVERS_FROM_PROGRAMS
+#define EAPI_DRIVERS_FROM_PROGRAMS ""
+#endif
+constexpr const char* kDriversFromOwnFolder[] = {EAPI_DRIVERS_FROM_LIBRARY,
+                                                 EAPI_DRIVERS_FROM_PROGRAMS};
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool Fail(int error) {
     platform::SetLastError(Win32ErrorFromErrno(error));
     return false;
@@ -87,7 +103,15 @@ std::string LinuxFiles::ModuleDirectory() {
         }
         file.assign(resolved, static_cast<size_t>(n));
     }
-    return Folder(file);
+    // What Windows keeps beside the library (the driver files) has a folder of its own once
+    // installed: the library's own folder stands for it.
+    const std::string own = Folder(file);
+    for (const char* relative : kDriversFromOwnFolder) {
+        if (relative[0] != '\0' && IsFolder(own + "/" + relative)) {
+            return own + "/" + relative;
+        }
+    }
+    return own;
 }
 
 bool LinuxFiles::Copy(const char* from, const char* to, bool failIfExists) {

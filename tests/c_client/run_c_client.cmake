@@ -7,7 +7,9 @@ string(RANDOM LENGTH 10 suffix)
 set(root "${ROOT_BASE}-${suffix}")
 file(REMOVE_RECURSE "${root}")
 file(MAKE_DIRECTORY "${root}/bin")
-file(COPY "${CLIENT}" "${LIBRARY}" DESTINATION "${root}/bin")
+file(COPY "${CLIENT}" DESTINATION "${root}/bin")
+# Under the name the client asks the loader for.
+configure_file("${LIBRARY}" "${root}/bin/${LIBRARY_SONAME}" COPYONLY)
 get_filename_component(client_name "${CLIENT}" NAME)
 execute_process(COMMAND ${CMAKE_COMMAND} -E env "EAPI_ROOT=${root}" "${root}/bin/${client_name}"
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
