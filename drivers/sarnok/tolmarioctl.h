@@ -12,7 +12,7 @@ namespace sarnok {
 
 constexpr const char* kDevicePath = "\\\\.\\TolmarDev";  // what user programs open
 constexpr const char* kDeviceName = "\\Device\\Tolmar0";
-constexpr const char* kLinkName = "TolmarDev";  // "\DosDevices\TolmarDev"
+constexpr const char* kLinkName = "\\DosDevices\\TolmarDev";
 constexpr const char* kServiceName = "TOLMAR";
 constexpr uint32_t kDeviceType = 0x8820;
 
