@@ -1,8 +1,12 @@
 #include "sim/board.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <signal.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -713,6 +717,35 @@ void Board::SaveEeprom(uint8_t address) {
 
 namespace {
 
+#ifdef _WIN32
+// The Windows test build of the drivers keeps the board in its one process: a file is flushed
+// with _commit, a folder needs no flush, and a temporary file of another process is left alone.
+constexpr int kCloseOnExec = 0;
+int FlushFile(int fd) {
+    return ::_commit(fd);
+}
+void FlushFolder(const std::string&) {}
+bool ProcessAlive(long) {
+    return true;
+}
+#else
+constexpr int kCloseOnExec = O_CLOEXEC;
+int FlushFile(int fd) {
+    return ::fsync(fd);
+}
+// The rename itself is on the disk once the folder is.
+void FlushFolder(const std::string& folder) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+bool ProcessAlive(long pid) {
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+#endif
+
 std::string Reason(const std::string& path, const char* what) {
     return "board state file \"" + path + "\": " + what + ": " + std::strerror(errno);
 }
@@ -720,7 +753,7 @@ std::string Reason(const std::string& path, const char* what) {
 // Writes the whole text to a new file and (unless only probing) flushes it to the disk.
 bool WriteDurably(const std::string& path, const std::string& text, std::string* error,
                   bool flush = true) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | kCloseOnExec, 0644);
     if (fd < 0) {
         *error = Reason(path, "cannot create");
         return false;
@@ -738,7 +771,7 @@ bool WriteDurably(const std::string& path, const std::string& text, std::string*
         }
         done += static_cast<size_t>(n);
     }
-    if (flush && ::fsync(fd) != 0) {
+    if (flush && FlushFile(fd) != 0) {
         *error = Reason(path, "cannot flush");
         ::close(fd);
         return false;
@@ -788,13 +821,7 @@ bool Board::WriteState(const std::function<void(json&)>& change) {
         error = Reason(statePath_, "cannot replace");
         std::filesystem::remove(temporary, ec);
     } else {
-        // The rename itself is on the disk once the folder is.
-        const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
-        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+        FlushFolder(path.has_parent_path() ? path.parent_path().string() : ".");
         return true;
     }
     stateError_ = error;
@@ -835,8 +862,7 @@ void Board::RemoveStaleTemporaries() const {
         const std::string pidText = name.substr(prefix.size());
         char* end = nullptr;
         const long pid = std::strtol(pidText.c_str(), &end, 10);
-        const bool alive = end != pidText.c_str() && *end == '\0' && pid > 0 &&
-                           (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+        const bool alive = end != pidText.c_str() && *end == '\0' && pid > 0 && ProcessAlive(pid);
         if (!alive) {
             std::error_code ignored;
             std::filesystem::remove(entry.path(), ignored);

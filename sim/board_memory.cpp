@@ -1,10 +1,12 @@
 #include "sim/board_memory.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -18,16 +20,21 @@ namespace {
 void InitLock(pthread_mutex_t* mutex) {
     pthread_mutexattr_t attributes;
     pthread_mutexattr_init(&attributes);
+#ifndef _WIN32
     pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
     pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
+#endif
     pthread_mutex_init(mutex, &attributes);
     pthread_mutexattr_destroy(&attributes);
 }
 
+#ifndef _WIN32
 bool SameBoard(const BoardMemoryLayout& a, const BoardMemoryLayout& b) {
     return a.magic == b.magic && a.version == b.version && a.descriptionHash == b.descriptionHash;
 }
+#endif
 
+#ifndef _WIN32
 // Holds the file's flock while the memory is checked or made, so that two processes starting
 // together do not both power the board up.
 class FileLock {
@@ -44,12 +51,25 @@ class FileLock {
     int fd_;
 };
 
+#endif
+
 }  // namespace
 
 BoardMemory::BoardMemory() : layout_(new BoardMemoryLayout) {
     InitLock(&layout_->lock);
 }
 
+#ifdef _WIN32
+// The Windows test build of the drivers keeps the board in its one process.
+std::unique_ptr<BoardMemory> BoardMemory::Map(const std::string&, const BoardMemoryLayout& powerOn,
+                                              std::string*) {
+    std::unique_ptr<BoardMemory> memory(new BoardMemory);
+    pthread_mutex_destroy(&memory->layout_->lock);
+    std::memcpy(static_cast<void*>(memory->layout_), &powerOn, sizeof powerOn);
+    InitLock(&memory->layout_->lock);
+    return memory;
+}
+#else
 std::unique_ptr<BoardMemory> BoardMemory::Map(const std::string& path,
                                               const BoardMemoryLayout& powerOn,
                                               std::string* error) {
@@ -96,21 +116,28 @@ std::unique_ptr<BoardMemory> BoardMemory::Map(const std::string& path,
     ::close(fd);
     return memory;
 }
+#endif
 
 BoardMemory::~BoardMemory() {
+#ifndef _WIN32
     if (mapped_) {
         ::munmap(layout_, sizeof(BoardMemoryLayout));
-    } else {
-        pthread_mutex_destroy(&layout_->lock);
-        delete layout_;
+        return;
     }
+#endif
+    pthread_mutex_destroy(&layout_->lock);
+    delete layout_;
 }
 
 void BoardMemory::lock() {
+#ifdef _WIN32
+    pthread_mutex_lock(&layout_->lock);
+#else
     if (pthread_mutex_lock(&layout_->lock) == EOWNERDEAD) {
         // The process that held it ended mid-access; the chips' state is what it left.
         pthread_mutex_consistent(&layout_->lock);
     }
+#endif
 }
 
 void BoardMemory::unlock() {

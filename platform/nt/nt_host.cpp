@@ -76,7 +76,7 @@ class NtKernelRegistry : public kernel::KernelRegistry {
   public:
     bool ReadDword(const char* keyPath, const char* valueName, uint32_t* value) override {
         Value data;
-        if (!Query(keyPath, valueName, &data) || data.info.Type != REG_DWORD ||
+        if (!NT_SUCCESS(Query(keyPath, valueName, &data)) || data.info.Type != REG_DWORD ||
             data.info.DataLength != sizeof(uint32_t)) {
             return false;
         }
@@ -88,7 +88,7 @@ class NtKernelRegistry : public kernel::KernelRegistry {
     bool ReadString(const char* keyPath, const char* valueName, char* buffer,
                     uint32_t size) override {
         Value data;
-        if (!Query(keyPath, valueName, &data) ||
+        if (!NT_SUCCESS(Query(keyPath, valueName, &data)) ||
             (data.info.Type != REG_SZ && data.info.Type != REG_EXPAND_SZ) || size == 0) {
             return false;
         }
@@ -105,30 +105,44 @@ class NtKernelRegistry : public kernel::KernelRegistry {
         return true;
     }
 
+    kernel::NtStatus QueryValue(const char* keyPath, const char* valueName, uint32_t* type,
+                                uint32_t* dword) override {
+        Value data;
+        const NTSTATUS status = Query(keyPath, valueName, &data);
+        if (NT_SUCCESS(status)) {
+            *type = data.info.Type;
+            if (data.info.Type == REG_DWORD && data.info.DataLength == sizeof(uint32_t)) {
+                RtlCopyMemory(dword, data.info.Data, sizeof(uint32_t));
+            }
+        }
+        return static_cast<kernel::NtStatus>(status);
+    }
+
   private:
     struct Value {
         KEY_VALUE_PARTIAL_INFORMATION info;
         UCHAR room[kMaxValueData];
     };
 
-    static bool Query(const char* keyPath, const char* valueName, Value* value) {
+    static NTSTATUS Query(const char* keyPath, const char* valueName, Value* value) {
         WideName path;
         WideName name;
         if (!path.Set("\\Registry\\Machine\\", keyPath) || !name.Set("", valueName)) {
-            return false;
+            return STATUS_OBJECT_NAME_INVALID;
         }
         OBJECT_ATTRIBUTES attributes;
         InitializeObjectAttributes(&attributes, &path.string,
                                    OBJ_CASE_INSENSITIVE | OBJ_KERNEL_HANDLE, nullptr, nullptr);
         HANDLE key = nullptr;
-        if (!NT_SUCCESS(ZwOpenKey(&key, KEY_READ, &attributes))) {
-            return false;
+        const NTSTATUS opened = ZwOpenKey(&key, KEY_READ, &attributes);
+        if (!NT_SUCCESS(opened)) {
+            return opened;
         }
         ULONG returned = 0;
         const NTSTATUS status = ZwQueryValueKey(key, &name.string, KeyValuePartialInformation,
                                                 value, sizeof *value, &returned);
         ZwClose(key);
-        return NT_SUCCESS(status);
+        return status;
     }
 };
 
