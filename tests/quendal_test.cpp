@@ -1,5 +1,5 @@
 // The profile import action: the marker search and its limits, the board-id cache, the file
-// names, the profile grammar (the document's cases and malformed files, which write nothing),
+// names, the profile grammar (its corner cases and malformed files, which write nothing),
 // the keys each import replaces, the folder path limits, and the folder's removal.
 #include "setup/quendal/quendal.h"
 
