@@ -8,12 +8,14 @@ using kernel::Request;
 
 namespace {
 
-// The families' members by chip type code. The hardware-monitor and digital I/O members
-// come with their own sources; until then their entries bind nothing.
+// The families' members by chip type code. The digital I/O members come with their own
+// sources; until then their entries bind nothing.
 constexpr ChipMember<HwmChipOps> kHwmMembers[] = {
-    {kChipIt87, nullptr, nullptr},      {kChipW83627, nullptr, nullptr},
-    {kChipW83627Too, nullptr, nullptr}, {kChipSch3114, nullptr, nullptr},
-    {kChipF81865, nullptr, nullptr},
+    {kChipIt87, HwmIt87Detect, &kHwmIt87Ops},
+    {kChipW83627, HwmW83627Detect, &kHwmW83627Ops},
+    {kChipW83627Too, HwmW83627Detect, &kHwmW83627Ops},
+    {kChipSch3114, HwmSch3114Detect, &kHwmSch3114Ops},
+    {kChipF81865, HwmF81865Detect, &kHwmF81865Ops},
 };
 
 constexpr ChipMember<WdtChipOps> kWdtMembers[] = {
