@@ -394,6 +394,14 @@ TEST_F(SarnokHwmModelTest, FanControlModesAndRefusals) {
              EXPECT_EQ(iteReg(0x63), 0x20);
              EXPECT_EQ(iteReg(0x64), 0x20);
          }},
+        {"IT87 version K automatic, slope code 4: start PWM bit 7, no slope bits",
+         [&] { return putIte(0x8718); },
+         {1, 2, 0, 30, 45, 0, 0x20, 4},
+         true,
+         [&] {
+             EXPECT_EQ(iteReg(0x6B), 0xA0);
+             EXPECT_EQ(iteReg(0x6C), 0x00);
+         }},
         {"IT87 version K automatic, slope code 0",
          [&] { return putIte(0x8718); },
          {4, 2, 0, 30, 45, 0, 0xA0, 0x08},

@@ -36,11 +36,14 @@ constexpr ChipMember<DioChipOps> kDioMembers[] = {
 
 // Binding one family: load the configuration while it is not loaded, pick the member of the
 // chip type code, run its detection and set-up. Any failure leaves the family unbound.
+// The chip type is looked up only after loading: the first family's binding loads it.
 template <typename Ops, uint32_t N>
-const Ops* BindFamily(Tolmar& t, const ChipMember<Ops> (&members)[N], uint32_t chipType) {
+const Ops* BindFamily(Tolmar& t, const ChipMember<Ops> (&members)[N],
+                      uint32_t TolmarConfig::*chipTypeField) {
     if (!t.config.loaded && !t.LoadTolmarConfig()) {
         return nullptr;
     }
+    const uint32_t chipType = t.config.*chipTypeField;
     for (const ChipMember<Ops>& member : members) {
         if (member.chipType == chipType) {
             if (member.Detect == nullptr || !member.Detect(t)) {
@@ -128,9 +131,9 @@ void Tolmar::BindFamilies() {
     hwm = nullptr;
     wdt = nullptr;
     dio = nullptr;
-    hwm = BindFamily(*this, kHwmMembers, config.HwmChipType);
-    wdt = BindFamily(*this, kWdtMembers, config.WdtChipType);
-    dio = BindFamily(*this, kDioMembers, config.DioChipType);
+    hwm = BindFamily(*this, kHwmMembers, &TolmarConfig::HwmChipType);
+    wdt = BindFamily(*this, kWdtMembers, &TolmarConfig::WdtChipType);
+    dio = BindFamily(*this, kDioMembers, &TolmarConfig::DioChipType);
 }
 
 void Tolmar::Trace(const char* format, int32_t a, int32_t b, int32_t c, int32_t d) {
