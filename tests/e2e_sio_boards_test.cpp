@@ -124,6 +124,42 @@ INSTANTIATE_TEST_SUITE_P(, SioBoard,
                              return name;
                          });
 
+// The hardware-monitor values of the boards whose chip has a monitoring block, from the
+// registers and fan speeds their descriptions give, in the profile's units: the converter
+// counts scaled by the TOLMAR configuration's factors ("VIN0Factor" 0.016, "VIN1Factor" 0.032,
+// "VIN2Factor" 0.0416, "VIN3Factor" 0.1), temperatures in tenths of a kelvin, fans in rpm.
+struct MonitorCase {
+    const char* board;
+    uint32_t cpuFan, systemFan;  // the description's speeds of fans 1 and 2
+};
+
+class SioMonitorBoard : public SioBoardTest, public ::testing::WithParamInterface<MonitorCase> {};
+
+TEST_P(SioMonitorBoard, ValuesComeFromTheChipsMonitoringBlock) {
+    Install(GetParam().board);
+    const auto value = [](uint32_t id) {
+        uint32_t v = 0xDEADBEEF;
+        EXPECT_EQ(EApiBoardGetValue(id, &v), EAPI_STATUS_SUCCESS) << std::hex << id;
+        return v;
+    };
+    EXPECT_EQ(value(EAPI_ID_HWMON_CPU_TEMP), 45u * 10 + 2731);
+    EXPECT_EQ(value(EAPI_ID_HWMON_SYSTEM_TEMP), 38u * 10 + 2731);
+    // Counts 75, 103, 120 and 120; the last millivolt may go to single precision.
+    EXPECT_NEAR(value(EAPI_ID_HWMON_VOLTAGE_VCORE), 1200, 1);
+    EXPECT_NEAR(value(EAPI_ID_HWMON_VOLTAGE_3V3), 3296, 1);
+    EXPECT_NEAR(value(EAPI_ID_HWMON_VOLTAGE_5V), 4992, 1);
+    EXPECT_NEAR(value(EAPI_ID_HWMON_VOLTAGE_12V), 12000, 1);
+    EXPECT_EQ(value(EAPI_ID_HWMON_FAN_CPU), GetParam().cpuFan);
+    EXPECT_EQ(value(EAPI_ID_HWMON_FAN_SYSTEM), GetParam().systemFan);
+}
+
+INSTANTIATE_TEST_SUITE_P(, SioMonitorBoard,
+                         ::testing::Values(MonitorCase{"sio-it87", 3375, 2250},
+                                           MonitorCase{"sio-w83627", 3375, 2700},
+                                           MonitorCase{"sio-sch3114", 4000, 2700},
+                                           MonitorCase{"sio-f81865", 3000, 2500}),
+                         [](const auto& info) { return std::string(info.param.board + 4); });
+
 // A board with the EC and an F81865 whose profile says only "GPIO" = 2: the watchdog stays
 // on the EC (its boot counter, read through the EC, rises), the GPIO goes to TOLMAR.
 TEST_F(SioBoardTest, MixedBoardRoutesTheWatchdogToTheEcAndTheGpioToTolmar) {
