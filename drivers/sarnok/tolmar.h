@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "drivers/sarnok/dio.h"
 #include "drivers/sarnok/superio.h"
 #include "drivers/sarnok/tolmarioctl.h"
 #include "platform/kernel.h"
@@ -155,6 +156,7 @@ class Tolmar : public kernel::DriverCore {
     Sch3114Chip sch3114;
     F81865Chip f81865;
     WdtState wdtState;
+    DioState dioState;
 
   private:
     NtStatus DeviceControl(kernel::Request& request);
