@@ -67,6 +67,8 @@ uint16_t DioSidesConfig(Tolmar& t);
 
 // How many per-bit entries a word can carry: the configured count, at most 16.
 uint8_t DioPerBitCount(uint8_t configured);
+// The configuration word of the per-bit mode: the counts of the per-bit tables.
+uint16_t DioPerBitConfig(const Tolmar& t);
 
 // Per-bit word access over any register space: bit i lives in register group addr[i] under
 // mask[i]. `read(group)` and `write(group, value)` reach the group's register.

@@ -36,11 +36,7 @@ SioConfig Enter(Tolmar& t) {
 }
 
 uint16_t GetConfig(Tolmar& t) {
-    const TolmarConfig& c = t.config;
-    const uint16_t word =
-        t.dioState.perBit
-            ? static_cast<uint16_t>(DioPerBitCount(c.DioOutSel) << 8 | DioPerBitCount(c.DioInSel))
-            : DioSidesConfig(t);
+    const uint16_t word = t.dioState.perBit ? DioPerBitConfig(t) : DioSidesConfig(t);
     t.Trace("DIO_F81865_GetConfig: %x\n", word);
     return word;
 }

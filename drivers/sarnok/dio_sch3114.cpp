@@ -19,9 +19,7 @@ uint16_t GroupPort(const Tolmar& t, uint16_t group) {
 }
 
 uint16_t GetConfig(Tolmar& t) {
-    const TolmarConfig& c = t.config;
-    const uint16_t word =
-        static_cast<uint16_t>(DioPerBitCount(c.DioOutSel) << 8 | DioPerBitCount(c.DioInSel));
+    const uint16_t word = DioPerBitConfig(t);
     t.Trace("DIO_SCH3114_GetConfig: %x\n", word);
     return word;
 }

@@ -49,6 +49,11 @@ uint8_t DioPerBitCount(uint8_t configured) {
     return configured < kDioWordBits ? configured : kDioWordBits;
 }
 
+uint16_t DioPerBitConfig(const Tolmar& t) {
+    return static_cast<uint16_t>(DioPerBitCount(t.config.DioOutSel) << 8 |
+                                 DioPerBitCount(t.config.DioInSel));
+}
+
 bool DioPerBitGroupsWithin(const Tolmar& t, uint16_t highest) {
     const TolmarConfig& c = t.config;
     for (uint8_t i = 0; i < DioPerBitCount(c.DioInSel); ++i) {
