@@ -19,9 +19,12 @@ struct BoardsToSettle {
     std::vector<std::weak_ptr<SharedBoard>> boards;
 };
 
+// Constant-initialised, so it is there before any board; its destructor was registered
+// before the exit handler, so it goes only after the handler has run.
+BoardsToSettle g_settleList;
+
 BoardsToSettle& SettleList() {
-    static auto* list = new BoardsToSettle;  // never destroyed: the exit handler uses it
-    return *list;
+    return g_settleList;
 }
 
 void SettleBoard(SharedBoard& shared) {
