@@ -146,15 +146,13 @@ std::unique_ptr<DriverModule> DriverModule::Load(LinuxSystem& system, LinuxDevic
     // Its hardware first: without it the driver is not started at all. The real ports only
     // when the root chose the real machine, never by default.
     std::string reason;
-    module->hardware_ = system.Hardware(service, error, &reason);
-    kernel::PortIo* ports =
-        module->hardware_ == nullptr ? nullptr : module->hardware_->Ports(error, &reason);
-    if (ports == nullptr) {
+    const std::shared_ptr<MachineHardware> hardware = system.Hardware(service, error, &reason);
+    module->ports_ = hardware == nullptr ? nullptr : hardware->Ports(error, &reason);
+    if (module->ports_ == nullptr) {
         system.WarnOnce("cannot start " + what + ": " + reason);
         return nullptr;
     }
-    module->ports_ = ports;
-    module->lockBase_ = module->hardware_->RequestLockBase(service);
+    module->lockBase_ = hardware->RequestLockBase(service);
 
     module->library_ = ::dlopen(imagePath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module->library_ == nullptr) {

@@ -81,9 +81,8 @@ class DriverModule : public kernel::KernelHost {
     LinuxDeviceIo& devices_;
     std::string service_;
     StoreKernelRegistry registry_;
-    std::shared_ptr<MachineHardware> hardware_;
-    std::string lockBase_;  // the lock files of the request locks, without ".lock"
-    kernel::PortIo* ports_ = nullptr;
+    std::shared_ptr<kernel::PortIo> ports_;  // of the hardware the root chose
+    std::string lockBase_;                   // the lock files of the request locks, without ".lock"
     std::vector<std::unique_ptr<kernel::RequestLock>> locks_;
     std::vector<std::string> published_;
     void* library_ = nullptr;

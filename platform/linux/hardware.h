@@ -33,9 +33,9 @@ class MachineHardware {
   public:
     virtual ~MachineHardware() = default;
 
-    // The I/O ports the drivers drive. Null, with the Win32 error and the reason, when they
-    // cannot be reached.
-    virtual kernel::PortIo* Ports(uint32_t* error, std::string* why) = 0;
+    // The I/O ports, for one driver (it keeps them as long as it runs). Null, with the Win32
+    // error and the reason, when they cannot be reached.
+    virtual std::shared_ptr<kernel::PortIo> Ports(uint32_t* error, std::string* why) = 0;
     // The lock files that keep the processes driving the service's chips apart (".lock", and a
     // number for further locks, are appended).
     virtual std::string RequestLockBase(const std::string& service) const = 0;

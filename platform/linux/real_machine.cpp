@@ -195,18 +195,14 @@ void DevPortIo::OutByte(uint16_t port, uint8_t value) {
 
 // --- the machine -----------------------------------------------------------------------------
 
-kernel::PortIo* RealMachine::Ports(uint32_t* error, std::string* why) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (ports_ == nullptr) {
-        ports_ = DevPortIo::Open(paths_.portDevice);
-        if (ports_ == nullptr) {
-            *why = "cannot open " + paths_.portDevice + ": " + std::strerror(errno) +
-                   " (driving the machine's I/O ports needs root)";
-            *error = win::kErrorAccessDenied;
-            return nullptr;
-        }
+std::shared_ptr<kernel::PortIo> RealMachine::Ports(uint32_t* error, std::string* why) {
+    std::shared_ptr<kernel::PortIo> ports = DevPortIo::Open(paths_.portDevice);
+    if (ports == nullptr) {
+        *why = "cannot open " + paths_.portDevice + ": " + std::strerror(errno) +
+               " (driving the machine's I/O ports needs root)";
+        *error = win::kErrorAccessDenied;
     }
-    return ports_.get();
+    return ports;
 }
 
 std::string RealMachine::RequestLockBase(const std::string& service) const {

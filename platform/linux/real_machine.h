@@ -5,7 +5,6 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "platform/linux/hardware.h"
@@ -33,7 +32,8 @@ class RealMachine : public MachineHardware {
   public:
     explicit RealMachine(const SystemPaths& paths) : paths_(paths) {}
 
-    kernel::PortIo* Ports(uint32_t* error, std::string* why) override;
+    // The port device, opened for the driver.
+    std::shared_ptr<kernel::PortIo> Ports(uint32_t* error, std::string* why) override;
     // In the machine's lock folder, whatever root a process uses: every process on the
     // machine drives the same ports.
     std::string RequestLockBase(const std::string& service) const override;
@@ -43,8 +43,6 @@ class RealMachine : public MachineHardware {
 
   private:
     const SystemPaths& paths_;
-    std::mutex mutex_;
-    std::unique_ptr<DevPortIo> ports_;  // opened at the first driver's need
 };
 
 }  // namespace platform::linux_backend

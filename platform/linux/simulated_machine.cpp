@@ -160,13 +160,13 @@ void SimulatedMachine::Settle() {
     }
 }
 
-kernel::PortIo* SimulatedMachine::Ports(uint32_t* error, std::string* why) {
+std::shared_ptr<kernel::PortIo> SimulatedMachine::Ports(uint32_t* error, std::string* why) {
     std::shared_ptr<SharedBoard> shared = Board(why);
     if (shared == nullptr) {
         *error = win::kErrorGenFailure;
         return nullptr;
     }
-    return &shared->ports;  // lives as long as this machine
+    return std::shared_ptr<kernel::PortIo>(shared, &shared->ports);
 }
 
 std::string SimulatedMachine::RequestLockBase(const std::string& service) const {

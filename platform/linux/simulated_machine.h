@@ -47,7 +47,8 @@ class SimulatedMachine : public MachineHardware {
     SimulatedMachine(LinuxSystem& system, std::string description);
     ~SimulatedMachine() override;
 
-    kernel::PortIo* Ports(uint32_t* error, std::string* why) override;
+    // The board's ports; they keep the board loaded.
+    std::shared_ptr<kernel::PortIo> Ports(uint32_t* error, std::string* why) override;
     // Beside the board's state: the processes that use the board are the ones to keep apart.
     std::string RequestLockBase(const std::string& service) const override;
     bool ReadBaseBoard(BaseBoardObjects* strings, std::string* why) override;
