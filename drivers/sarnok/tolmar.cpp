@@ -29,9 +29,11 @@ constexpr ChipMember<WdtChipOps> kWdtMembers[] = {
 };
 
 constexpr ChipMember<DioChipOps> kDioMembers[] = {
-    {kChipW83627, nullptr, nullptr},  {kChipW83627Too, nullptr, nullptr},
-    {kChipSch3114, nullptr, nullptr}, {kChipF81865, nullptr, nullptr},
-    {kChipPorts, nullptr, nullptr},
+    {kChipW83627, DioW83627Detect, &kDioW83627Ops},
+    {kChipW83627Too, DioW83627Detect, &kDioW83627Ops},
+    {kChipSch3114, DioSch3114Detect, &kDioSch3114Ops},
+    {kChipF81865, DioF81865Detect, &kDioF81865Ops},
+    {kChipPorts, DioPortsDetect, &kDioPortsOps},
 };
 
 // Binding one family: load the configuration while it is not loaded, pick the member of the

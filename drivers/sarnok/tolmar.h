@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "drivers/sarnok/dio.h"
 #include "drivers/sarnok/superio.h"
 #include "drivers/sarnok/tolmarioctl.h"
 #include "platform/kernel.h"
@@ -167,6 +168,7 @@ class Tolmar : public kernel::DriverCore {
     F81865Chip f81865;
     WdtState wdtState;
     HwmState hwmState;
+    DioState dioState;
 
   private:
     NtStatus DeviceControl(kernel::Request& request);
