@@ -14,6 +14,7 @@
 
 #include "include/EApi.h"
 #include "lib/velmarstate.h"
+#include "platform/linux/simulated_machine.h"
 #include "platform/linux/system.h"
 #include "sim/board.h"
 #include "tests/support/program_run.h"
@@ -66,7 +67,7 @@ class SioBoardTest : public ::testing::Test {
     // port access of any program would).
     void OnBoard(const std::function<void(sim::Board&)>& use) {
         std::string error;
-        std::shared_ptr<SharedBoard> board = system.Backend().system.Board(description_, &error);
+        std::shared_ptr<SharedBoard> board = system.Backend().system.EcBoard(&error);
         ASSERT_NE(board, nullptr) << error;
         std::lock_guard<std::mutex> guard(board->mutex);
         const auto hold = board->board->Hold();
