@@ -8,8 +8,7 @@ using kernel::Request;
 
 namespace {
 
-// The families' members by chip type code. The digital I/O members come with their own
-// sources; until then their entries bind nothing.
+// The families' members by chip type code, each with its own source.
 constexpr ChipMember<HwmChipOps> kHwmMembers[] = {
     {kChipIt87, HwmIt87Detect, &kHwmIt87Ops},
     {kChipW83627, HwmW83627Detect, &kHwmW83627Ops},
