@@ -51,7 +51,7 @@ DialogTemplate::DialogTemplate(DWORD style, DWORD exStyle, int width, int height
                                const char* caption) {
     DoubleWord(style | DS_SETFONT);
     DoubleWord(exStyle);
-    Word(0);        // item count, raised by AddControl
+    Word(0);  // item count, raised by AddControl
     Word(0);
     Word(0);
     Word(static_cast<WORD>(width));

@@ -2,9 +2,8 @@
 //   Tembrol.exe                      the window
 //   Tembrol.exe --screenshot FOLDER  FOLDER\page-1.bmp ... page-6.bmp of the board, with each
 //                                    page's control texts in page-N.txt, then exit
-#include <windows.h>
-
 #include <commctrl.h>
+#include <windows.h>
 
 #include <cstring>
 #include <string>

@@ -122,11 +122,15 @@ bool WriteWindowBitmap(HWND window, const std::string& path) {
 }
 
 // Each control of a page that has an id: "ID<tab>TEXT", with "<tab>checked" for a selected
-// radio button, one a line.
+// radio button, one a line; "ID<tab>(missing)" when the page has no such control.
 bool WriteControlTexts(Win32PageHost& host, const PageLayout& layout, const std::string& path) {
     std::ofstream out(path, std::ios::trunc);
     for (const ControlDef& control : layout.controls) {
         if (control.id == kNoId) {
+            continue;
+        }
+        if (GetDlgItem(host.Window(), control.id) == nullptr) {
+            out << control.id << "\t(missing)\n";
             continue;
         }
         out << control.id << '\t' << host.GetText(control.id);
@@ -175,8 +179,7 @@ bool TembrolWindow::Run(HINSTANCE instance, const std::string& screenshotFolder)
     return screenshotFolder_.empty() || screenshotsWritten_;
 }
 
-INT_PTR CALLBACK TembrolWindow::MainProc(HWND dialog, UINT message, WPARAM wParam,
-                                         LPARAM lParam) {
+INT_PTR CALLBACK TembrolWindow::MainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         auto* self = reinterpret_cast<TembrolWindow*>(lParam);
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
@@ -235,8 +238,8 @@ bool TembrolWindow::CreateSheet() {
     }
     PROPSHEETHEADERW header{};
     header.dwSize = sizeof header;
-    header.dwFlags = PSH_PROPSHEETPAGE | PSH_MODELESS | PSH_USECALLBACK | PSH_NOAPPLYNOW |
-                     PSH_NOCONTEXTHELP;
+    header.dwFlags =
+        PSH_PROPSHEETPAGE | PSH_MODELESS | PSH_USECALLBACK | PSH_NOAPPLYNOW | PSH_NOCONTEXTHELP;
     header.hwndParent = main_;
     header.hInstance = instance_;
     header.nPages = kPageCount;
@@ -302,8 +305,7 @@ INT_PTR CALLBACK TembrolWindow::PageProc(HWND page, UINT message, WPARAM wParam,
     return slot->window->PageMessage(*slot, message, wParam, lParam) ? TRUE : FALSE;
 }
 
-bool TembrolWindow::PageMessage(const PageSlot& slot, UINT message, WPARAM wParam,
-                                LPARAM lParam) {
+bool TembrolWindow::PageMessage(const PageSlot& slot, UINT message, WPARAM wParam, LPARAM lParam) {
     Win32PageHost& host = hosts_[static_cast<size_t>(slot.tab)];
     switch (message) {
         case WM_NOTIFY:
