@@ -2,8 +2,10 @@
 //   Tembrol.exe                      the window
 //   Tembrol.exe --screenshot FOLDER  FOLDER\page-1.bmp ... page-6.bmp of the board, with each
 //                                    page's control texts in page-N.txt, then exit
-#include <commctrl.h>
+// clang-format off
 #include <windows.h>
+#include <commctrl.h>  // after windows.h, whose types it uses
+// clang-format on
 
 #include <cstring>
 #include <string>
