@@ -1,7 +1,5 @@
 #include "tools/tembrol/win32/dialogtemplate.h"
 
-#include <string>
-
 namespace tembrol {
 
 namespace {
@@ -87,12 +85,7 @@ void DialogTemplate::DoubleWord(DWORD value) {
 }
 
 void DialogTemplate::Text(const char* text) {
-    const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length > 0 ? length : 1), L'\0');
-    if (length > 0) {
-        MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
-    }
-    for (wchar_t c : wide) {  // the terminator included
+    for (wchar_t c : Wide(text)) {  // the terminator included
         Word(static_cast<WORD>(c));
     }
 }
@@ -101,6 +94,15 @@ void DialogTemplate::AlignToDoubleWord() {
     if (words_.size() % 2 != 0) {
         Word(0);
     }
+}
+
+std::wstring Wide(const char* text) {
+    const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length > 0 ? length : 1), L'\0');
+    if (length > 0) {
+        MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
+    }
+    return wide;
 }
 
 DialogTemplate MainWindowTemplate() {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "tools/tembrol/layouts.h"
@@ -28,6 +29,9 @@ class DialogTemplate {
     std::vector<WORD> words_;
     static constexpr size_t kCountAt = 4;  // the item count follows style and extended style
 };
+
+// An ANSI text in UTF-16, the form the templates and the wide functions take.
+std::wstring Wide(const char* text);
 
 // The main window, layout 102: a popup with caption, system menu and modal frame, shown in
 // the taskbar, with the marker frame where the sheet goes.

@@ -32,15 +32,6 @@ std::array<DialogHost*, kPageCount> HostPointers(std::array<Win32PageHost, kPage
     return pointers;
 }
 
-std::wstring Wide(const char* text) {
-    const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length > 0 ? length : 1), L'\0');
-    if (length > 0) {
-        MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
-    }
-    return wide;
-}
-
 // The sheet is made a child before its window exists: the template it is about to be built
 // from loses the popup frame and caption. The template may be the extended form.
 int CALLBACK SheetCallback(HWND, UINT message, LPARAM lParam) {
