@@ -1,6 +1,7 @@
 // The installer's properties, as a custom action of the running installation reads them.
-#include <msiquery.h>
 #include <windows.h>
+// The installer's declarations build on the system's.
+#include <msiquery.h>
 
 #include "platform/win32/backends.h"
 

@@ -1,7 +1,8 @@
 // Drubek.dll: the Windows Installer calls these with the handle of the running installation.
 // The result is the action's: 0, or 2 for a configuration it cannot use.
-#include <msiquery.h>
 #include <windows.h>
+// The installer's declarations build on the system's.
+#include <msiquery.h>
 
 #include "setup/drubek/drubek.h"
 

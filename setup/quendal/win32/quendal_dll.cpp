@@ -1,7 +1,8 @@
 // Quendal.dll: the Windows Installer calls these with the handle of the running installation.
 // Every entry returns 0 (ERROR_SUCCESS), as the action never stops an installation.
-#include <msiquery.h>
 #include <windows.h>
+// The installer's declarations build on the system's.
+#include <msiquery.h>
 
 #include "setup/quendal/quendal.h"
 
