@@ -91,10 +91,15 @@ install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT
 
 # --- simulated boards and board profiles -------------------------------------------------------
 
+# The default board's profiles lie beside the descriptions; a board with a profile folder of
+# its own (sim/boards/sio-it87.pro/) keeps that folder under profiles/.
 file(GLOB board_descriptions ${CMAKE_SOURCE_DIR}/sim/boards/*.json)
-file(GLOB board_profiles ${CMAKE_SOURCE_DIR}/sim/boards/*.pro)
+file(GLOB board_profiles LIST_DIRECTORIES false ${CMAKE_SOURCE_DIR}/sim/boards/*.pro)
+file(GLOB board_profile_folders LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/sim/boards/*.pro)
+list(REMOVE_ITEM board_profile_folders ${board_profiles})
 install(FILES ${board_descriptions} DESTINATION ${VELMAR_BOARD_DIR} COMPONENT runtime)
 install(FILES ${board_profiles} DESTINATION ${VELMAR_PROFILE_DIR} COMPONENT runtime)
+install(DIRECTORY ${board_profile_folders} DESTINATION ${VELMAR_PROFILE_DIR} COMPONENT runtime)
 
 # --- pkg-config and the CMake package ----------------------------------------------------------
 

@@ -1,12 +1,25 @@
 #include "lib/velmarstate.h"
 
-// Never destroyed: the process-detach teardown runs after the process's static destructors
-// and still needs the state.
+namespace {
+
+// Made at the first use; freed by the library's unload, after its process-detach teardown
+// (which runs after the process's static destructors and still needs the state).
+VelmarState*& State() {
+    static VelmarState* state = new VelmarState;
+    return state;
+}
+
+}  // namespace
+
 VelmarState& Velmar() {
-    static VelmarState* const state = new VelmarState;
-    return *state;
+    return *State();
 }
 
 void VelmarResetState() {
     Velmar() = VelmarState{};
+}
+
+void VelmarFreeState() {
+    delete State();
+    State() = nullptr;
 }

@@ -35,3 +35,6 @@ VelmarState& Velmar();
 
 // Back to the state of a freshly loaded library (tests only).
 void VelmarResetState();
+
+// Frees the state when the library is unloaded: the last thing the library does.
+void VelmarFreeState();

@@ -177,7 +177,8 @@ json ParseFile(const std::string& path, const std::string& what) {
     }
 }
 
-GpioWire Wire(const json& value, const std::string& where) {
+// A pin's wiring; a loop names another pin of the same chip, below `pins`.
+GpioWire Wire(const json& value, const std::string& where, uint64_t pins = 8) {
     GpioWire wire;
     if (value.is_string()) {
         const std::string kind = value.get<std::string>();
@@ -194,7 +195,7 @@ GpioWire Wire(const json& value, const std::string& where) {
     }
     if (value.is_object() && value.size() == 1 && value.contains("loop")) {
         wire.kind = GpioWire::Kind::kLoop;
-        wire.source = static_cast<uint8_t>(Number(value["loop"], where + ".loop", 7));
+        wire.source = static_cast<uint8_t>(Number(value["loop"], where + ".loop", pins - 1));
         return wire;
     }
     Fail(where, "expected \"high\", \"low\", \"float\" or {\"loop\": pin}");
@@ -234,6 +235,40 @@ std::vector<uint8_t> Levels(const json& value, const std::string& where) {
     return levels;
 }
 
+// The Super-I/O families a description may name ("superio"), with the chip ids each knows.
+enum SuperIoFamily : uint32_t {
+    kFamilyIt87,
+    kFamilyW83627,
+    kFamilyF81216,
+    kFamilySch3114,
+    kFamilyF81865,
+    kFamilyPorts,
+};
+
+struct SuperIoKind {
+    const char* name;
+    SuperIoFamily family;
+    uint16_t ids[9];
+    size_t idCount;
+};
+
+constexpr SuperIoKind kSuperIoKinds[] = {
+    {"it87", kFamilyIt87, {0x8712, 0x8718, 0x8783}, 3},
+    {"w83627", kFamilyW83627, {0x52, 0x59, 0x82, 0x88, 0xA0, 0xA2, 0xB0, 0x60, 0x68}, 9},
+    {"f81216", kFamilyF81216, {0x0208, 0x0216}, 2},
+    {"sch3114", kFamilySch3114, {0x7C, 0x7D, 0x7F}, 3},
+    {"f81865", kFamilyF81865, {0x0704, 0x1010}, 2},
+    {"ports", kFamilyPorts, {}, 0},
+};
+
+constexpr uint8_t kF81216Keys[] = {0x77, 0xA0, 0x87, 0x67};
+
+std::string HexNumber(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", value);
+    return text;
+}
+
 }  // namespace
 
 // Reads board descriptions and state files into a board.
@@ -257,6 +292,10 @@ class BoardLoader {
         EcNvState nv;
         if (const json* ec = Member(root, "ec")) {
             EcPart(Object(*ec, At("ec")), &nv);
+        }
+        if (const json* chips = Member(root, "superio")) {
+            SuperIoPart(*chips);
+            board_.hasEc_ = Member(root, "ec") != nullptr;
         }
         return nv;
     }
@@ -507,6 +546,273 @@ class BoardLoader {
         board_.i2c_.Attach(address, std::move(chip));
     }
 
+    // "superio": an array of chips, at most one of each family.
+    void SuperIoPart(const json& chips) {
+        if (!chips.is_array()) {
+            Fail(At("superio"), "expected an array of chips");
+        }
+        for (size_t i = 0; i < chips.size(); ++i) {
+            const std::string place = "superio[" + std::to_string(i) + "]";
+            ChipPart(Object(chips[i], At(place)), place);
+        }
+    }
+
+    void ChipPart(const json& chip, const std::string& place) {
+        const json* name = Member(chip, "chip");
+        if (name == nullptr) {
+            Fail(At(place), "needs \"chip\"");
+        }
+        const std::string text = Text(*name, At(place + ".chip"));
+        const SuperIoKind* kind = nullptr;
+        for (const SuperIoKind& k : kSuperIoKinds) {
+            if (text == k.name) {
+                kind = &k;
+            }
+        }
+        if (kind == nullptr) {
+            Fail(At(place + ".chip"),
+                 "unknown chip \"" + text + "\" (it87, w83627, f81216, sch3114, f81865 or ports)");
+        }
+        const uint32_t bit = 1u << kind->family;
+        if ((board_.superIoFamilies_ & bit) != 0) {
+            Fail(At(place + ".chip"), "a second " + text + " chip (one of each family)");
+        }
+        board_.superIoFamilies_ |= bit;
+
+        SuperIoStates& states = board_.memory_->Layout().superIo;
+        if (kind->family == kFamilyPorts) {
+            states.ports = MakePlainPortsState(PortsSetup(chip, place));
+            PinsPart(chip, place, &states.ports.pins);
+            return;
+        }
+        const uint16_t id = ChipId(chip, place, *kind);
+        const uint16_t port = IndexPort(chip, place);
+        switch (kind->family) {
+            case kFamilyIt87: {
+                It87Setup setup{.chipId = id, .indexPort = port};
+                setup.version = Byte(chip, "version", place, setup.version);
+                setup.monitorBase = Word(chip, "monitorBase", place, setup.monitorBase);
+                states.it87 = MakeIt87State(setup);
+                CommonParts(chip, place, &states.it87.sio, &states.it87.monitor, nullptr);
+                break;
+            }
+            case kFamilyW83627: {
+                W83627Setup setup{.chipId = static_cast<uint8_t>(id), .indexPort = port};
+                setup.revision = Byte(chip, "revision", place, setup.revision);
+                setup.monitorBase = Word(chip, "monitorBase", place, setup.monitorBase);
+                if (const json* v = Member(chip, "gpioEnabled")) {
+                    if (!v->is_boolean()) {
+                        Fail(At(place + ".gpioEnabled"), "expected true or false");
+                    }
+                    setup.gpioEnabled = v->get<bool>();
+                }
+                states.w83627 = MakeW83627State(setup);
+                CommonParts(chip, place, &states.w83627.sio, &states.w83627.monitor,
+                            &states.w83627.pins);
+                break;
+            }
+            case kFamilyF81216: {
+                F81216Setup setup{.chipId = id, .indexPort = port};
+                setup.key = Byte(chip, "key", place, setup.key);
+                if (std::find(std::begin(kF81216Keys), std::end(kF81216Keys), setup.key) ==
+                    std::end(kF81216Keys)) {
+                    Fail(At(place + ".key"), "expected 0x77, 0xA0, 0x87 or 0x67");
+                }
+                states.f81216 = MakeF81216State(setup);
+                CommonParts(chip, place, &states.f81216.sio, nullptr, nullptr);
+                break;
+            }
+            case kFamilySch3114: {
+                Sch3114Setup setup{.chipId = static_cast<uint8_t>(id), .indexPort = port};
+                setup.runtimeBase = Word(chip, "runtimeBase", place, setup.runtimeBase);
+                if (const json* v = Member(chip, "gpioInputs")) {
+                    const std::vector<uint8_t> inputs =
+                        Bytes(*v, At(place + ".gpioInputs"), Sch3114Chip::kGpioGroups);
+                    std::copy(inputs.begin(), inputs.end(), setup.gpioInputs);
+                }
+                states.sch3114 = MakeSch3114State(setup);
+                CommonParts(chip, place, &states.sch3114.sio, &states.sch3114.monitor,
+                            &states.sch3114.pins);
+                break;
+            }
+            case kFamilyF81865: {
+                F81865Setup setup{.chipId = id, .indexPort = port};
+                setup.monitorBase = Word(chip, "monitorBase", place, setup.monitorBase);
+                states.f81865 = MakeF81865State(setup);
+                CommonParts(chip, place, &states.f81865.sio, &states.f81865.monitor,
+                            &states.f81865.pins);
+                break;
+            }
+            case kFamilyPorts:
+                break;
+        }
+    }
+
+    uint8_t Byte(const json& chip, const char* key, const std::string& place, uint8_t fallback) {
+        const json* v = Member(chip, key);
+        return v ? static_cast<uint8_t>(Number(*v, At(place + "." + key), 0xFF)) : fallback;
+    }
+    uint16_t Word(const json& chip, const char* key, const std::string& place, uint16_t fallback) {
+        const json* v = Member(chip, key);
+        return v ? static_cast<uint16_t>(Number(*v, At(place + "." + key), 0xFFFF)) : fallback;
+    }
+
+    uint16_t ChipId(const json& chip, const std::string& place, const SuperIoKind& kind) {
+        const json* v = Member(chip, "id");
+        if (v == nullptr) {
+            Fail(At(place), "needs the chip's \"id\"");
+        }
+        const auto id = static_cast<uint16_t>(Number(*v, At(place + ".id"), 0xFFFF));
+        if (std::find(kind.ids, kind.ids + kind.idCount, id) == kind.ids + kind.idCount) {
+            std::string known;
+            for (size_t i = 0; i < kind.idCount; ++i) {
+                known += (i == 0 ? "" : ", ") + HexNumber(kind.ids[i]);
+            }
+            Fail(At(place + ".id"), "no " + std::string(kind.name) + " chip has the id " +
+                                        HexNumber(id) + " (" + known + ")");
+        }
+        return id;
+    }
+
+    uint16_t IndexPort(const json& chip, const std::string& place) {
+        const uint16_t port = Word(chip, "port", place, sio::kFirstPair);
+        if (port != sio::kFirstPair && port != sio::kSecondPair) {
+            Fail(At(place + ".port"), "expected the index port 0x2E or 0x4E");
+        }
+        return port;
+    }
+
+    // Register presets ("config"), the monitoring block ("monitor", "fans") and the wiring of
+    // the GPIO pins ("pins"), for a chip that has them.
+    void CommonParts(const json& chip, const std::string& place, SioConfigSpace* config,
+                     SioMonitor* monitor, SioPins* pins) {
+        if (const json* presets = Member(chip, "config")) {
+            ConfigPart(Object(*presets, At(place + ".config")), place + ".config", config);
+        }
+        const char* noMonitor[] = {"monitor", "fans"};
+        for (const char* key : noMonitor) {
+            if (monitor == nullptr && Member(chip, key) != nullptr) {
+                Fail(At(place + "." + key), "this chip has no monitoring block");
+            }
+        }
+        if (const json* registers = Member(chip, "monitor")) {
+            MonitorPart(Object(*registers, At(place + ".monitor")), place + ".monitor", monitor);
+        }
+        if (const json* fans = Member(chip, "fans")) {
+            const std::string where = At(place + ".fans");
+            if (!fans->is_array() || fans->size() > SioMonitor::kFans) {
+                Fail(where, "expected an array of at most 5 speeds (rpm)");
+            }
+            for (size_t f = 0; f < fans->size(); ++f) {
+                monitor->fanFullRpm[f] = static_cast<uint16_t>(
+                    Number((*fans)[f], where + "[" + std::to_string(f) + "]", 0xFFFF));
+            }
+        }
+        if (pins == nullptr && Member(chip, "pins") != nullptr) {
+            Fail(At(place + ".pins"), "this chip has no GPIO pins");
+        }
+        if (pins != nullptr) {
+            PinsPart(chip, place, pins);
+        }
+    }
+
+    // "config": {"global": {"0x2D": 0}, "0x0B": {"0x40": 1}}: registers of the global set and
+    // of logical devices, as the board's firmware left them.
+    void ConfigPart(const json& presets, const std::string& place, SioConfigSpace* config) {
+        for (auto it = presets.begin(); it != presets.end(); ++it) {
+            const std::string where = place + "." + it.key();
+            const bool global = it.key() == "global";
+            const uint8_t ldn = global ? 0
+                                       : static_cast<uint8_t>(Number(json(it.key()), At(where),
+                                                                     SioConfigSpace::kDevices - 1));
+            const json& registers = Object(*it, At(where));
+            for (auto r = registers.begin(); r != registers.end(); ++r) {
+                const std::string at = At(where + "." + r.key());
+                const uint64_t reg = Number(json(r.key()), at, 0xFF);
+                if (global ? reg >= SioConfigSpace::kGlobalRegs
+                           : reg < SioConfigSpace::kGlobalRegs) {
+                    Fail(at, global ? "a global register is below 0x30"
+                                    : "a logical device's register is 0x30 or above");
+                }
+                if (reg == sio::kRegChipIdHigh || reg == sio::kRegChipIdLow) {
+                    Fail(at, "the identification comes from \"id\"");
+                }
+                PresetRegister(*config, ldn, static_cast<uint8_t>(reg),
+                               static_cast<uint8_t>(Number(*r, at, 0xFF)));
+            }
+        }
+    }
+
+    // "monitor": {"0x20": [200, 188], "5:0x50": 12}: monitoring registers (bank 0, or the bank
+    // before the colon), one value or consecutive ones.
+    void MonitorPart(const json& registers, const std::string& place, SioMonitor* monitor) {
+        for (auto it = registers.begin(); it != registers.end(); ++it) {
+            const std::string at = At(place + "." + it.key());
+            const size_t colon = it.key().find(':');
+            const uint64_t bank =
+                colon == std::string::npos
+                    ? 0
+                    : Number(json(it.key().substr(0, colon)), at, SioMonitor::kBanks - 1);
+            const uint64_t first = Number(
+                json(colon == std::string::npos ? it.key() : it.key().substr(colon + 1)), at, 0xFF);
+            const std::vector<uint8_t> bytes =
+                it->is_array() ? Bytes(*it, at, 0x100 - first)
+                               : std::vector<uint8_t>{static_cast<uint8_t>(Number(*it, at, 0xFF))};
+            std::copy(bytes.begin(), bytes.end(), monitor->regs[bank] + first);
+        }
+    }
+
+    // "pins": {"0": ["high", {"loop": 8}, ...]}: the wiring of each GPIO port's pins.
+    void PinsPart(const json& chip, const std::string& place, SioPins* pins) {
+        const json* wiring = Member(chip, "pins");
+        if (wiring == nullptr) {
+            return;
+        }
+        Object(*wiring, At(place + ".pins"));
+        for (auto it = wiring->begin(); it != wiring->end(); ++it) {
+            const std::string where = place + ".pins." + it.key();
+            const uint64_t port = Number(json(it.key()), At(where), SioPins::kPorts - 1);
+            if (!it->is_array() || it->size() > 8) {
+                Fail(At(where), "expected an array of at most 8 pins");
+            }
+            for (size_t bit = 0; bit < it->size(); ++bit) {
+                pins->wiring[port * 8 + bit] = Wire(
+                    (*it)[bit], At(where + "[" + std::to_string(bit) + "]"), SioPins::kPorts * 8);
+            }
+        }
+    }
+
+    // Register-defined ports: "watchdog": {"timeout", "start", "stop", "trigger"} and "dio":
+    // [{"port", "inputs" | "directionPort"}].
+    PlainPortsSetup PortsSetup(const json& chip, const std::string& place) {
+        PlainPortsSetup setup;
+        if (const json* watchdog = Member(chip, "watchdog")) {
+            const std::string where = place + ".watchdog";
+            Object(*watchdog, At(where));
+            setup.timeoutPort = Word(*watchdog, "timeout", where, 0);
+            setup.startPort = Word(*watchdog, "start", where, 0);
+            setup.stopPort = Word(*watchdog, "stop", where, 0);
+            setup.triggerPort = Word(*watchdog, "trigger", where, 0);
+        }
+        if (const json* dio = Member(chip, "dio")) {
+            const std::string where = At(place + ".dio");
+            if (!dio->is_array() || dio->size() > PlainPortsSetup::kDioPorts) {
+                Fail(where, "expected an array of at most 8 ports");
+            }
+            for (size_t i = 0; i < dio->size(); ++i) {
+                const std::string at = place + ".dio[" + std::to_string(i) + "]";
+                const json& port = Object((*dio)[i], At(at));
+                setup.dio[i].port = Word(port, "port", at, 0);
+                setup.dio[i].inputs = Byte(port, "inputs", at, 0);
+                setup.dio[i].directionPort = Word(port, "directionPort", at, 0);
+                if (setup.dio[i].port == 0) {
+                    Fail(At(at), "needs its \"port\"");
+                }
+            }
+        }
+        return setup;
+    }
+
     void Area(const json& value, const std::string& where,
               std::array<uint8_t, EcNvState::kAreaSize>* area) {
         const std::vector<uint8_t> bytes = Bytes(value, where, area->size());
@@ -575,6 +881,46 @@ void Board::BindChips() {
     for (size_t i = 0; i < registerFiles_.size(); ++i) {
         registerFiles_[i]->Bind(&layout.i2cDevices[i]);
     }
+    // The chips are views over their states: made anew over the memory now in use.
+    bringUpToTime_.clear();
+    chips_.clear();
+    SuperIoStates& states = layout.superIo;
+    const auto has = [this](SuperIoFamily family) {
+        return (superIoFamilies_ & (1u << family)) != 0;
+    };
+    const ResetLine reset = [this] { firmware_.BoardReset(); };
+    if (has(kFamilyIt87)) {
+        AddChip(std::make_unique<It87Chip>(states.it87, clock_, reset));
+    }
+    if (has(kFamilyW83627)) {
+        AddChip(std::make_unique<W83627Chip>(states.w83627, clock_, reset));
+    }
+    if (has(kFamilyF81216)) {
+        AddChip(std::make_unique<F81216Chip>(states.f81216, clock_, reset));
+    }
+    if (has(kFamilySch3114)) {
+        AddChip(std::make_unique<Sch3114Chip>(states.sch3114, clock_, reset));
+    }
+    if (has(kFamilyF81865)) {
+        AddChip(std::make_unique<F81865Chip>(states.f81865, clock_, reset));
+    }
+    if (has(kFamilyPorts)) {
+        AddChip(std::make_unique<PlainPortsChip>(states.ports, clock_, reset));
+    }
+}
+
+template <class Chip>
+void Board::AddChip(std::unique_ptr<Chip> chip) {
+    chip->Attach(ports_);
+    Chip* view = chip.get();
+    bringUpToTime_.push_back([view] { view->BringUpToTime(); });
+    chips_.push_back(std::move(chip));
+}
+
+void Board::BringUpToTime() {
+    for (const std::function<void()>& bring : bringUpToTime_) {
+        bring();
+    }
 }
 
 uint64_t Board::BoardClock::NowMs() {
@@ -583,13 +929,16 @@ uint64_t Board::BoardClock::NowMs() {
     return layout.lastNowMs;
 }
 
+// A chip's watchdog resets the board when its time is up, whichever port the host uses next.
 uint8_t Board::LockedPorts::InByte(uint16_t port) {
     std::lock_guard<BoardMemory> guard(*board_.memory_);
+    board_.BringUpToTime();
     return board_.ports_.InByte(port);
 }
 
 void Board::LockedPorts::OutByte(uint16_t port, uint8_t value) {
     std::lock_guard<BoardMemory> guard(*board_.memory_);
+    board_.BringUpToTime();
     board_.ports_.OutByte(port, value);
 }
 
@@ -646,6 +995,14 @@ std::unique_ptr<Board> Board::Load(const std::string& descriptionPath, const std
             }
             return writable;
         };
+        if (board->hasEc_) {
+            board->mailbox_.AttachTo(board->ports_);
+        }
+        board->BindChips();
+        if (board->ports_.Conflict() >= 0) {
+            throw BoardError(descriptionPath + ": superio: two devices claim port " +
+                             HexNumber(static_cast<uint32_t>(board->ports_.Conflict())));
+        }
         if (!memoryPath.empty()) {
             BoardMemoryLayout& powerOn = board->memory_->Layout();
             powerOn.magic = BoardMemoryLayout::kMagic;
@@ -658,7 +1015,6 @@ std::unique_ptr<Board> Board::Load(const std::string& descriptionPath, const std
             board->memory_ = std::move(shared);
             board->BindChips();
         }
-        board->mailbox_.AttachTo(board->ports_);
         return board;
     } catch (const BoardError& e) {
         *error = e.what();

@@ -1,9 +1,10 @@
 // A simulated board, built from a board description (JSON): its I/O port space with the EC
-// behind ports 0x68/0x6C, the I2C devices on the EC's bus, the display's brightness levels
-// and the base-board strings. Non-volatile state (storage areas, boot counter, running-time
-// meter, EEPROM contents) lives in a state file that survives the process as it survives a
-// power cycle. The chips' running state lives in the board's memory: the process's own, or
-// a file every process maps, which makes them all use one board.
+// behind ports 0x68/0x6C, the I2C devices on the EC's bus, the Super-I/O chips (or plain
+// register-defined ports), the display's brightness levels and the base-board strings. Non-volatile
+// state (storage areas, boot counter, running-time meter, EEPROM contents) lives in a state file
+// that survives the process as it survives a power cycle. The chips' running state lives in the
+// board's memory: the process's own, or a file every process maps, which makes them all use one
+// board.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "sim/ec_mailbox.h"
 #include "sim/i2c_devices.h"
 #include "sim/port_space.h"
+#include "sim/superio.h"
 
 namespace sim {
 
@@ -82,10 +84,19 @@ class Board {
     Display* display();  // nullptr when the board has none
     const std::string& Name() const { return name_; }
 
+    // Whether the board has an EC at 0x68/0x6C. A board described with Super-I/O chips and
+    // no "ec" part has none; its non-volatile memory (the boot counter a chip's watchdog
+    // raises) is still kept by Ec().
+    bool HasEc() const { return hasEc_; }
     // The EC: its host mailbox (timing, fault injection) and its firmware (registers).
     EcMailbox& Mailbox() { return mailbox_; }
     EcFirmware& Ec() { return firmware_; }
     I2cBus& I2c() { return i2c_; }
+    // The Super-I/O chips' state (registers, watchdog counters, fault switches).
+    SuperIoStates& SuperIo() { return memory_->Layout().superIo; }
+    // Brings every chip up to the board's time (a watchdog whose time is up resets the board),
+    // as the next port access does. The caller holds the board's lock.
+    void BringUpToTime();
 
     // From now on the board writes nothing to its state file (a board loaded to be checked).
     void LeaveStateFile() { statePath_.clear(); }
@@ -123,6 +134,8 @@ class Board {
     explicit Board(platform::Clock& clock);
     // Points every chip at the board's memory.
     void BindChips();
+    template <class Chip>
+    void AddChip(std::unique_ptr<Chip> chip);
     void SaveNv(NvPart part);
     void SaveEeprom(uint8_t address);
     // Writes the state file with `change` made to what it holds now, and the meter.
@@ -148,6 +161,12 @@ class Board {
     };
     std::vector<PersistedEeprom> eeproms_;
     std::vector<I2cRegisterFile*> registerFiles_;  // in the order of their memory slots
+    bool hasEc_ = true;
+    // Which Super-I/O families the description names (bit = SuperIoFamily).
+    uint32_t superIoFamilies_ = 0;
+    // The views over the chips' states in the board's memory, attached to the port space.
+    std::vector<std::unique_ptr<AttachedDevice>> chips_;
+    std::vector<std::function<void()>> bringUpToTime_;
 };
 
 }  // namespace sim

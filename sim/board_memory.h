@@ -19,6 +19,12 @@
 #include "sim/ec_firmware.h"
 #include "sim/ec_mailbox.h"
 #include "sim/i2c_devices.h"
+#include "sim/sio_f81216.h"
+#include "sim/sio_f81865.h"
+#include "sim/sio_it87.h"
+#include "sim/sio_ports.h"
+#include "sim/sio_sch3114.h"
+#include "sim/sio_w83627.h"
 
 namespace sim {
 
@@ -29,9 +35,20 @@ struct DisplayState {
     uint8_t dcLevel = 0;
 };
 
+// The Super-I/O chips a board may carry, at most one of each family; the description says
+// which of them the board has.
+struct SuperIoStates {
+    It87State it87;
+    W83627State w83627;
+    F81216State f81216;
+    Sch3114State sch3114;
+    F81865State f81865;
+    PlainPortsState ports;
+};
+
 struct BoardMemoryLayout {
     static constexpr uint32_t kMagic = 0x4D425345;  // "ESBM"
-    static constexpr uint32_t kVersion = 1;
+    static constexpr uint32_t kVersion = 2;
     static constexpr size_t kMaxI2cDevices = 8;
 
     // Which board this memory belongs to: a board powers up afresh when its description
@@ -47,11 +64,13 @@ struct BoardMemoryLayout {
     EcMailboxState mailbox;
     DisplayState display;
     std::array<I2cRegisterFileState, kMaxI2cDevices> i2cDevices;
+    SuperIoStates superIo;
 };
 
 static_assert(std::is_trivially_copyable_v<EcFirmwareState>);
 static_assert(std::is_trivially_copyable_v<EcMailboxState>);
 static_assert(std::is_trivially_copyable_v<I2cRegisterFileState>);
+static_assert(std::is_trivially_copyable_v<SuperIoStates>);
 
 class BoardMemory {
   public:

@@ -4,7 +4,11 @@ namespace sim {
 
 void PortSpace::Attach(uint16_t first, uint16_t count, PortDevice* device) {
     for (uint32_t p = first; p < static_cast<uint32_t>(first) + count && p <= 0xFFFF; ++p) {
-        ports_[static_cast<uint16_t>(p)] = device;
+        PortDevice*& owner = ports_[static_cast<uint16_t>(p)];
+        if (owner != nullptr && owner != device && conflict_ < 0) {
+            conflict_ = static_cast<int32_t>(p);
+        }
+        owner = device;
     }
 }
 

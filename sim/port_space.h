@@ -22,12 +22,16 @@ class PortSpace : public kernel::PortIo {
     // Claims the ports first .. first + count - 1 for the device (not owned).
     void Attach(uint16_t first, uint16_t count, PortDevice* device);
     void Detach(PortDevice* device);
+    // The first port a device claimed while another held it, -1 while no two devices shared
+    // one (a board whose chips overlap is a wrong description, not a bus to simulate).
+    int32_t Conflict() const { return conflict_; }
 
     uint8_t InByte(uint16_t port) override;
     void OutByte(uint16_t port, uint8_t value) override;
 
   private:
     std::map<uint16_t, PortDevice*> ports_;
+    int32_t conflict_ = -1;
 };
 
 }  // namespace sim

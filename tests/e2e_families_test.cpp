@@ -13,7 +13,7 @@
 
 #include "include/EApi.h"
 #include "lib/velmarstate.h"
-#include "platform/linux/system.h"
+#include "platform/linux/simulated_machine.h"
 #include "sim/board.h"
 #include "tests/support/test_system.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "lib/velmarstate.h"
-#include "platform/linux/system.h"
+#include "platform/linux/simulated_machine.h"
 #include "samples/mornel/mornel.h"
 #include "sim/board.h"
 #include "tests/support/program_run.h"

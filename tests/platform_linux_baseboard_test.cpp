@@ -1,5 +1,6 @@
-// The base-board query of the Linux backend: DMI data from a fake sysfs folder, and the
-// simulated board's strings when the EC driver's service names a board.
+// The base-board query of the Linux backend: DMI data from a fake sysfs folder on a root that
+// chose the real machine, the simulated board's strings on a root that chose a board, and
+// nothing at all on a root that chose neither.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,6 +32,7 @@ class BaseBoardTest : public ::testing::Test {
 };
 
 TEST_F(BaseBoardTest, DmiAnswersEachProperty) {
+    ASSERT_TRUE(system.ChooseRealMachine());
     const std::string dmi = "sys/class/dmi/id/";
     system.WriteFile(dmi + "board_vendor", "Board Maker Ltd\n");
     system.WriteFile(dmi + "board_name", "XB-100 \n");
@@ -61,6 +63,7 @@ TEST_F(BaseBoardTest, DmiAnswersEachProperty) {
 }
 
 TEST_F(BaseBoardTest, NoDmiFailsTheQuery) {
+    ASSERT_TRUE(system.ChooseRealMachine());
     std::vector<Object> objects{Object{}};
     EXPECT_FALSE(Board().QueryProperty("Manufacturer", &objects));
     EXPECT_TRUE(objects.empty());
@@ -81,6 +84,24 @@ TEST_F(BaseBoardTest, SimulatedBoardStrings) {
     std::vector<Object> objects;
     EXPECT_FALSE(Board().QueryProperty("Manufacturer", &objects));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("missing.json"), std::string::npos);
+}
+
+// A root that chose no hardware does not read the machine it happens to run on: the query
+// fails and says how to choose.
+TEST_F(BaseBoardTest, NoChoiceNoStrings) {
+    system.WriteFile("sys/class/dmi/id/board_vendor", "Real Maker\n");
+    testing::internal::CaptureStderr();
+    std::vector<Object> objects{Object{}};
+    EXPECT_FALSE(Board().QueryProperty("Manufacturer", &objects));
+    EXPECT_TRUE(objects.empty());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("no base-board strings: the system root " + system.Root() +
+                       " does not say which hardware it runs on"),
+              std::string::npos)
+        << err;
+
+    ASSERT_TRUE(system.ChooseRealMachine());
+    EXPECT_EQ(Query("Manufacturer").text, "Real Maker");
 }
 
 TEST_F(BaseBoardTest, ComStateIsTracked) {

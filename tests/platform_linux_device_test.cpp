@@ -1,7 +1,11 @@
 // The device namespace of the Linux backend: opening, controlling and closing devices
 // published in-process, and driver modules loaded from running services, end to end on a
 // simulated board, with every refusal on the way.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +16,8 @@
 #include "lib/eapiinit.h"
 #include "platform/kernel.h"
 #include "platform/linux/backends.h"
+#include "platform/linux/driver_module.h"
+#include "platform/linux/real_machine.h"
 #include "tests/support/test_system.h"
 
 namespace {
@@ -279,15 +285,68 @@ TEST_F(DeviceIoTest, BoardThatDoesNotLoadFailsTheStartAndTheLoad) {
     EXPECT_EQ(Devices().Open("\\\\.\\SIMDRV", kAnyRw, 0, win::kOpenExisting), win::kInvalidHandle);
     EXPECT_EQ(platform::GetLastError(), win::kErrorGenFailure);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("cannot load the simulated board " + system.Root() +
-                       "/boards/missing.json of the SIMDRV driver"),
-              std::string::npos)
+    EXPECT_NE(err.find("cannot start the SIMDRV driver"), std::string::npos) << err;
+    EXPECT_NE(
+        err.find("the simulated board " + system.Root() + "/boards/missing.json does not load"),
+        std::string::npos)
         << err;
 
     // The image file removed after the start: the load finds nothing.
     std::filesystem::remove(system.Root() + "/Windows/System32/Drivers/simdrv.sys");
     EXPECT_EQ(Devices().Open("\\\\.\\SIMDRV", kAnyRw, 0, win::kOpenExisting), win::kInvalidHandle);
     EXPECT_EQ(platform::GetLastError(), win::kErrorFileNotFound);
+}
+
+// Whether another process could take the lock file now: a child tries it without waiting.
+bool FreeForAnotherProcess(const std::string& path) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+    }
+    int status = -1;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// On the real machine every process drives the same ports, whatever root it uses: the EC
+// driver's request lock is a lock file in the machine's lock folder, and while one holds it
+// no other process gets it.
+TEST_F(DeviceIoTest, RealPortsRequestLockKeepsProcessesApart) {
+    if (TestSystem::HelvacModule().empty()) {
+        GTEST_SKIP() << "no helvac.sys in this build";
+    }
+    system.WriteFile("dev/port", std::string(0x10000, '\xFF'));
+    std::filesystem::create_directories(system.Root() + "/Windows/System32/Drivers");
+    std::filesystem::copy_file(TestSystem::HelvacModule(),
+                               system.Root() + "/Windows/System32/Drivers/helvac.sys");
+    ASSERT_TRUE(system.CreateDriverService("HELVAC", "System32\\Drivers\\helvac.sys"));
+    ASSERT_TRUE(system.ChooseRealMachine());
+    ASSERT_TRUE(StartService(system, "HELVAC")) << platform::GetLastError();
+
+    const std::string lockFile = system.Paths().lockDirectory + "/eapi-HELVAC.lock";
+    ASSERT_TRUE(std::filesystem::exists(lockFile));
+    EXPECT_FALSE(std::filesystem::exists(system.Root() + "/state/eapi-HELVAC.lock"));
+    // Another root on the same machine takes the same lock.
+    platform::linux_backend::SystemPaths otherRoot(system.Root() + "/other");
+    otherRoot.lockDirectory = system.Paths().lockDirectory;
+    EXPECT_EQ(platform::linux_backend::RealMachine(otherRoot).RequestLockBase("HELVAC") + ".lock",
+              lockFile);
+
+    // While a request lock on it is held, neither another handle nor another process gets
+    // the lock; released, it is free again.
+    platform::linux_backend::FileRequestLock lock(lockFile);
+    ASSERT_TRUE(lock.Usable());
+    EXPECT_TRUE(FreeForAnotherProcess(lockFile));
+    lock.Acquire();
+    EXPECT_FALSE(FreeForAnotherProcess(lockFile));
+    const int other = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    lock.Release();
+    EXPECT_TRUE(FreeForAnotherProcess(lockFile));
+    EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
 }
 
 }  // namespace

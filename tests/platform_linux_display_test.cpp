@@ -1,5 +1,6 @@
 // The built-in display brightness device "\\.\LCD": over the Linux backlight class (a fake
-// sysfs folder) and over the simulated board's display.
+// sysfs folder) on a root that chose the real machine, over the simulated board's display on
+// a root that chose a board, and none on a root that chose neither.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -71,6 +72,7 @@ class DisplayDeviceTest : public ::testing::Test {
 };
 
 TEST_F(DisplayDeviceTest, NoBacklightNoDisplay) {
+    ASSERT_TRUE(system.ChooseRealMachine());
     EXPECT_EQ(OpenLcd(), win::kInvalidHandle);
     EXPECT_EQ(platform::GetLastError(), win::kErrorFileNotFound);
     // A folder without a device with a maximum is no backlight either.
@@ -78,7 +80,27 @@ TEST_F(DisplayDeviceTest, NoBacklightNoDisplay) {
     EXPECT_EQ(OpenLcd(), win::kInvalidHandle);
 }
 
+// A root that chose no hardware does not set the machine's backlight: the display fails as
+// the drivers do (ERROR_NOT_READY) and says how to choose.
+TEST_F(DisplayDeviceTest, NoChoiceNoDisplay) {
+    MakeBacklight("intel_backlight", 100, 40);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(OpenLcd(), win::kInvalidHandle);
+    EXPECT_EQ(platform::GetLastError(), 21u);  // ERROR_NOT_READY
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("no display: the system root " + system.Root() +
+                       " does not say which hardware it runs on"),
+              std::string::npos)
+        << err;
+
+    ASSERT_TRUE(system.ChooseRealMachine());
+    const win::Handle lcd = OpenLcd();
+    ASSERT_TRUE(win::IsUsable(lcd)) << platform::GetLastError();
+    EXPECT_EQ(Query(lcd), 40);
+}
+
 TEST_F(DisplayDeviceTest, BacklightWithFewSteps) {
+    ASSERT_TRUE(system.ChooseRealMachine());
     MakeBacklight("intel_backlight", 100, 40);
     MakeBacklight("zz_second", 7, 1);  // only the first device by name counts
     const win::Handle lcd = OpenLcd();
@@ -109,6 +131,7 @@ TEST_F(DisplayDeviceTest, BacklightWithFewSteps) {
 
 // A backlight finer than a byte is shown in percent, and what is set reads back.
 TEST_F(DisplayDeviceTest, FineBacklightInPercent) {
+    ASSERT_TRUE(system.ChooseRealMachine());
     MakeBacklight("acpi_video0", 1000, 500);
     const win::Handle lcd = OpenLcd();
     ASSERT_TRUE(win::IsUsable(lcd));

@@ -43,6 +43,11 @@ struct SioKey {
     SioExitKind exit;
 };
 
+// The entry keys the watchdog and hardware-monitor members of one chip share.
+constexpr SioKey kIt87Key2E = {{0x87, 0x01, 0x55, 0x55}, 4, SioExitKind::kConfigControl};
+constexpr SioKey kIt87Key4E = {{0x87, 0x01, 0x55, 0xAA}, 4, SioExitKind::kConfigControl};
+constexpr SioKey kW83627Key = {{0x87, 0x87}, 2, SioExitKind::kExitKey};
+
 // One chip's configuration space: where it answers and how it is entered.
 struct SioChip {
     SioPortPair pair;

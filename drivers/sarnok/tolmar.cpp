@@ -8,12 +8,14 @@ using kernel::Request;
 
 namespace {
 
-// The families' members by chip type code. The hardware-monitor and digital I/O members
-// come with their own sources; until then their entries bind nothing.
+// The families' members by chip type code. The digital I/O members come with their own
+// sources; until then their entries bind nothing.
 constexpr ChipMember<HwmChipOps> kHwmMembers[] = {
-    {kChipIt87, nullptr, nullptr},      {kChipW83627, nullptr, nullptr},
-    {kChipW83627Too, nullptr, nullptr}, {kChipSch3114, nullptr, nullptr},
-    {kChipF81865, nullptr, nullptr},
+    {kChipIt87, HwmIt87Detect, &kHwmIt87Ops},
+    {kChipW83627, HwmW83627Detect, &kHwmW83627Ops},
+    {kChipW83627Too, HwmW83627Detect, &kHwmW83627Ops},
+    {kChipSch3114, HwmSch3114Detect, &kHwmSch3114Ops},
+    {kChipF81865, HwmF81865Detect, &kHwmF81865Ops},
 };
 
 constexpr ChipMember<WdtChipOps> kWdtMembers[] = {
@@ -27,18 +29,23 @@ constexpr ChipMember<WdtChipOps> kWdtMembers[] = {
 };
 
 constexpr ChipMember<DioChipOps> kDioMembers[] = {
-    {kChipW83627, nullptr, nullptr},  {kChipW83627Too, nullptr, nullptr},
-    {kChipSch3114, nullptr, nullptr}, {kChipF81865, nullptr, nullptr},
-    {kChipPorts, nullptr, nullptr},
+    {kChipW83627, DioW83627Detect, &kDioW83627Ops},
+    {kChipW83627Too, DioW83627Detect, &kDioW83627Ops},
+    {kChipSch3114, DioSch3114Detect, &kDioSch3114Ops},
+    {kChipF81865, DioF81865Detect, &kDioF81865Ops},
+    {kChipPorts, DioPortsDetect, &kDioPortsOps},
 };
 
 // Binding one family: load the configuration while it is not loaded, pick the member of the
 // chip type code, run its detection and set-up. Any failure leaves the family unbound.
+// The chip type is looked up only after loading: the first family's binding loads it.
 template <typename Ops, uint32_t N>
-const Ops* BindFamily(Tolmar& t, const ChipMember<Ops> (&members)[N], uint32_t chipType) {
+const Ops* BindFamily(Tolmar& t, const ChipMember<Ops> (&members)[N],
+                      uint32_t TolmarConfig::*chipTypeField) {
     if (!t.config.loaded && !t.LoadTolmarConfig()) {
         return nullptr;
     }
+    const uint32_t chipType = t.config.*chipTypeField;
     for (const ChipMember<Ops>& member : members) {
         if (member.chipType == chipType) {
             if (member.Detect == nullptr || !member.Detect(t)) {
@@ -126,9 +133,9 @@ void Tolmar::BindFamilies() {
     hwm = nullptr;
     wdt = nullptr;
     dio = nullptr;
-    hwm = BindFamily(*this, kHwmMembers, config.HwmChipType);
-    wdt = BindFamily(*this, kWdtMembers, config.WdtChipType);
-    dio = BindFamily(*this, kDioMembers, config.DioChipType);
+    hwm = BindFamily(*this, kHwmMembers, &TolmarConfig::HwmChipType);
+    wdt = BindFamily(*this, kWdtMembers, &TolmarConfig::WdtChipType);
+    dio = BindFamily(*this, kDioMembers, &TolmarConfig::DioChipType);
 }
 
 void Tolmar::Trace(const char* format, int32_t a, int32_t b, int32_t c, int32_t d) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "drivers/sarnok/dio.h"
 #include "drivers/sarnok/superio.h"
 #include "drivers/sarnok/tolmarioctl.h"
 #include "platform/kernel.h"
@@ -120,6 +121,17 @@ struct WdtState {
     WdtPortWords words;         // register-defined ports
 };
 
+// The bound hardware-monitor member's state, fixed at detection.
+struct HwmState {
+    static constexpr uint32_t kFans = 5;
+    uint16_t indexPort = 0;  // the monitoring block's index and data ports
+    uint16_t dataPort = 0;
+    uint16_t chipId = 0;
+    char version = 0;              // ITE: the chip version letter
+    uint32_t divisor[kFans] = {};  // ITE and Winbond fan divisors
+    uint8_t highestFan = 0;        // Winbond: the highest fan index fan control takes
+};
+
 class Tolmar : public kernel::DriverCore {
   public:
     explicit Tolmar(kernel::KernelHost& host);
@@ -155,6 +167,8 @@ class Tolmar : public kernel::DriverCore {
     Sch3114Chip sch3114;
     F81865Chip f81865;
     WdtState wdtState;
+    HwmState hwmState;
+    DioState dioState;
 
   private:
     NtStatus DeviceControl(kernel::Request& request);
@@ -186,6 +200,34 @@ constexpr uint16_t kWdtMaxCount = 255;
 constexpr uint16_t kWdtUnitsBoth = 3;
 // GetCaps of the chips with an 8-bit counter: 255, seconds and minutes.
 void WdtGetCaps8Bit(Tolmar& t, TolmarWdtCaps* caps);
+
+// The hardware-monitor members' tables and detections with set-up, one source each.
+extern const HwmChipOps kHwmIt87Ops;
+extern const HwmChipOps kHwmW83627Ops;
+extern const HwmChipOps kHwmSch3114Ops;
+extern const HwmChipOps kHwmF81865Ops;
+bool HwmIt87Detect(Tolmar& t);
+bool HwmW83627Detect(Tolmar& t);
+bool HwmSch3114Detect(Tolmar& t);
+bool HwmF81865Detect(Tolmar& t);
+
+// What the hardware-monitor members share: the monitoring block's registers through its index
+// and data ports, and the record's fields.
+// The block's index port is base + indexOffset, its data port the next one. False (nothing
+// kept) for a block at 0 or one whose ports would run past the end of the port space.
+bool HwmUseBlock(Tolmar& t, uint16_t base, uint16_t indexOffset);
+uint8_t HwmRead(Tolmar& t, uint8_t reg);
+void HwmWrite(Tolmar& t, uint8_t reg, uint8_t value);
+// A 16-bit fan count from the registers holding its high and low byte.
+uint16_t HwmReadCount(Tolmar& t, uint8_t hi, uint8_t lo);
+// clockPerMinute / (count x divisor); 0 rpm for a count of 0.
+uint32_t HwmFanSpeed(uint32_t clockPerMinute, uint32_t count, uint32_t divisor);
+constexpr uint32_t kHwmVoltOffset = 20;  // voltage channel n is record byte 20 + n
+constexpr uint32_t kHwmTempOffset = 30;  // temperature n (1-3) is record byte 29 + n
+void HwmPutFan(uint8_t* record, uint32_t fan, uint32_t rpm);  // fan 1-5
+uint32_t HwmGetFan(const uint8_t* record, uint32_t fan);
+// A temperature sensor without its diode reports 0x80; it reads as 0.
+uint8_t HwmSensorOrZero(uint8_t raw);
 
 // The portable driver entry: creates the device core over the host, publishes it as
 // "\Device\Tolmar0" with the link "\DosDevices\TolmarDev", then binds its families. The

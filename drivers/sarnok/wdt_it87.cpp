@@ -6,9 +6,6 @@ namespace sarnok {
 
 namespace {
 
-constexpr SioKey kIt87Key2E = {{0x87, 0x01, 0x55, 0x55}, 4, SioExitKind::kConfigControl};
-constexpr SioKey kIt87Key4E = {{0x87, 0x01, 0x55, 0xAA}, 4, SioExitKind::kConfigControl};
-
 constexpr uint16_t IT8712_ID = 0x8712;
 constexpr uint16_t IT8718_ID = 0x8718;
 constexpr uint16_t IT8783_ID = 0x8783;

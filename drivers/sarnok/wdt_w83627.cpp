@@ -6,7 +6,6 @@ namespace sarnok {
 
 namespace {
 
-constexpr SioKey kW83627Key = {{0x87, 0x87}, 2, SioExitKind::kExitKey};
 constexpr uint8_t W83627_LDN_WDT = 0x08;
 constexpr uint8_t W83627_ID_WITH_PIN_MUX = 0x88;
 constexpr uint8_t W83627_REG_PIN_MUX = 0x2D;

@@ -185,8 +185,8 @@ class LinuxFiles : public platform::Files {
     LinuxSystem& system_;
 };
 
-// The base-board strings: the simulated board's when the EC driver's service names one,
-// otherwise the machine's DMI data.
+// The base-board strings of the hardware the root runs on: the machine's DMI data, or the
+// simulated board's strings.
 class LinuxBaseBoard : public platform::BaseBoard {
   public:
     explicit LinuxBaseBoard(LinuxSystem& system) : system_(system) {}
@@ -239,8 +239,8 @@ class LinuxBackend {
     LinuxFirmware firmware{system};
 };
 
-// The built-in display device over the machine's (or simulated board's) backlight. Null,
-// with the Win32 error, when there is none.
+// The built-in display device over the panel of the hardware the root runs on. Null, with
+// the Win32 error, when there is none (ERROR_NOT_READY: the root chose no hardware).
 std::unique_ptr<kernel::DriverCore> MakeDisplayDevice(LinuxSystem& system, uint32_t* error);
 
 }  // namespace platform::linux_backend

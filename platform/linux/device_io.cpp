@@ -78,7 +78,7 @@ void LinuxDeviceIo::Reset() {
         device->withdrawn = true;
     }
     devices_.clear();
-    system_.DropBoards();
+    system_.DropHardware();
 }
 
 bool LinuxDeviceIo::IsLoaded(const char* service) {

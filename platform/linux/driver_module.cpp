@@ -13,16 +13,12 @@
 
 #include "platform/device_boundary.h"
 #include "platform/linux/backends.h"
-#include "platform/linux/hardware_choice.h"
 
 namespace platform::linux_backend {
 
 namespace {
 
-constexpr uint32_t kErrorNotReady = 21;  // the root has chosen no hardware
 constexpr uint32_t kErrorProcNotFound = 127;
-// Where the machine's lock files are, for every process of every root.
-constexpr const char* kSystemLockFolder = "/run/lock";
 constexpr uint32_t kErrorBadExeFormat = 193;
 constexpr const char* kMachinePrefix = "\\REGISTRY\\MACHINE";
 
@@ -36,60 +32,30 @@ class MutexRequestLock : public kernel::RequestLock {
     std::mutex mutex_;
 };
 
-// Other processes drive the same chips: the lock file serialises them.
-class FileRequestLock : public kernel::RequestLock {
-  public:
-    explicit FileRequestLock(const std::string& path)
-        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {}
-    ~FileRequestLock() override {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    bool Usable() const { return fd_ >= 0; }
-    void Acquire() override {
-        mutex_.lock();
-        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-    void Release() override {
-        if (fd_ >= 0) {
-            ::flock(fd_, LOCK_UN);
-        }
-        mutex_.unlock();
-    }
-
-  private:
-    std::mutex mutex_;
-    int fd_;
-};
-
 }  // namespace
 
-// --- real ports ------------------------------------------------------------------------------
+// --- request locks ---------------------------------------------------------------------------
 
-std::unique_ptr<DevPortIo> DevPortIo::Open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        return nullptr;
+FileRequestLock::FileRequestLock(const std::string& path)
+    : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {}
+
+FileRequestLock::~FileRequestLock() {
+    if (fd_ >= 0) {
+        ::close(fd_);
     }
-    return std::make_unique<DevPortIo>(fd);
 }
 
-DevPortIo::~DevPortIo() {
-    ::close(fd_);
-}
-
-uint8_t DevPortIo::InByte(uint16_t port) {
-    uint8_t value = 0xFF;  // what an unclaimed port reads
-    if (::pread(fd_, &value, 1, port) != 1) {
-        return 0xFF;
+void FileRequestLock::Acquire() {
+    mutex_.lock();
+    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
     }
-    return value;
 }
 
-void DevPortIo::OutByte(uint16_t port, uint8_t value) {
-    [[maybe_unused]] const ssize_t written = ::pwrite(fd_, &value, 1, port);
+void FileRequestLock::Release() {
+    if (fd_ >= 0) {
+        ::flock(fd_, LOCK_UN);
+    }
+    mutex_.unlock();
 }
 
 // --- registry reads --------------------------------------------------------------------------
@@ -179,35 +145,14 @@ std::unique_ptr<DriverModule> DriverModule::Load(LinuxSystem& system, LinuxDevic
 
     // Its hardware first: without it the driver is not started at all. The real ports only
     // when the root chose the real machine, never by default.
-    const HardwareChoice choice = ChooseHardware(system, service);
-    if (choice.machine == Machine::kSimulated) {
-        std::string loadError;
-        module->board_ = system.Board(choice.board, &loadError);
-        if (module->board_ == nullptr) {
-            system.WarnOnce("cannot load the simulated board " + choice.board + " of " + what +
-                            ": " + loadError);
-            *error = win::kErrorGenFailure;
-            return nullptr;
-        }
-        module->ports_ = &module->board_->ports;
-        module->lockBase_ = system.Paths().BoardLockBase(choice.board, service);
-    } else if (choice.machine == Machine::kReal) {
-        const std::string& device = system.Paths().portDevice;
-        module->realPorts_ = DevPortIo::Open(device);
-        if (module->realPorts_ == nullptr) {
-            system.WarnOnce("cannot open " + device + ": " + std::strerror(errno) + " (" + what +
-                            " drives the machine's I/O ports; that needs root)");
-            *error = win::kErrorAccessDenied;
-            return nullptr;
-        }
-        module->ports_ = module->realPorts_.get();
-        // Every process on the machine drives the same ports, whatever root it uses.
-        module->lockBase_ = std::string(kSystemLockFolder) + "/eapi-" + service;
-    } else {
-        system.WarnOnce("cannot start " + what + ": " + HowToChooseHardware(system.Paths()));
-        *error = kErrorNotReady;
+    std::string reason;
+    const std::shared_ptr<MachineHardware> hardware = system.Hardware(service, error, &reason);
+    module->ports_ = hardware == nullptr ? nullptr : hardware->Ports(error, &reason);
+    if (module->ports_ == nullptr) {
+        system.WarnOnce("cannot start " + what + ": " + reason);
         return nullptr;
     }
+    module->lockBase_ = hardware->RequestLockBase(service);
 
     module->library_ = ::dlopen(imagePath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module->library_ == nullptr) {

@@ -1,32 +1,37 @@
 // A driver module loaded into the process: the service's image (a shared object with the C
-// entry points DriverEntry and DriverUnload) and the kernel host it runs on: its hardware
-// (a simulated board, or the real I/O ports through /dev/port), request locks, registry
-// reads, delays and debug prints, and the publishing of its devices.
+// entry points DriverEntry and DriverUnload) and the kernel host it runs on: the ports of
+// the hardware the root chose, request locks, registry reads, delays and debug prints, and
+// the publishing of its devices.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/kernel.h"
+#include "platform/linux/hardware.h"
 #include "platform/linux/system.h"
 
 namespace platform::linux_backend {
 
 class LinuxDeviceIo;
 
-// Real I/O ports through the port device (/dev/port): one byte at the port's offset.
-class DevPortIo : public kernel::PortIo {
+// A request lock that also keeps other processes out: the lock file is locked (flock) while
+// the lock is held, so processes driving the same chips take turns.
+class FileRequestLock : public kernel::RequestLock {
   public:
-    explicit DevPortIo(int fd) : fd_(fd) {}
-    ~DevPortIo() override;
-    // Null with errno set when the device cannot be opened for reading and writing.
-    static std::unique_ptr<DevPortIo> Open(const std::string& path);
-    uint8_t InByte(uint16_t port) override;
-    void OutByte(uint16_t port, uint8_t value) override;
+    explicit FileRequestLock(const std::string& path);
+    ~FileRequestLock() override;
+    FileRequestLock(const FileRequestLock&) = delete;
+    FileRequestLock& operator=(const FileRequestLock&) = delete;
+    bool Usable() const { return fd_ >= 0; }
+    void Acquire() override;
+    void Release() override;
 
   private:
+    std::mutex mutex_;
     int fd_;
 };
 
@@ -49,8 +54,9 @@ class DriverModule : public kernel::KernelHost {
   public:
     // Loads the service's module and runs its DriverEntry. Null when that fails, with the
     // Win32 error the opener sees and a message on stderr (once): the image is missing
-    // (ERROR_FILE_NOT_FOUND), the port device cannot be opened (ERROR_ACCESS_DENIED), the
-    // simulated board does not load, the file is no module, or DriverEntry fails.
+    // (ERROR_FILE_NOT_FOUND), the root chose no hardware (ERROR_NOT_READY), the port device
+    // cannot be opened (ERROR_ACCESS_DENIED), the simulated board does not load
+    // (ERROR_GEN_FAILURE), the file is no module, or DriverEntry fails.
     static std::unique_ptr<DriverModule> Load(LinuxSystem& system, LinuxDeviceIo& devices,
                                               const std::string& service,
                                               const std::string& imagePath, uint32_t* error);
@@ -75,10 +81,8 @@ class DriverModule : public kernel::KernelHost {
     LinuxDeviceIo& devices_;
     std::string service_;
     StoreKernelRegistry registry_;
-    std::shared_ptr<SharedBoard> board_;    // a simulated board, or
-    std::unique_ptr<DevPortIo> realPorts_;  // the real ports
-    std::string lockBase_;                  // the lock files of the request locks, without ".lock"
-    kernel::PortIo* ports_ = nullptr;
+    std::shared_ptr<kernel::PortIo> ports_;  // of the hardware the root chose
+    std::string lockBase_;                   // the lock files of the request locks, without ".lock"
     std::vector<std::unique_ptr<kernel::RequestLock>> locks_;
     std::vector<std::string> published_;
     void* library_ = nullptr;

@@ -11,8 +11,6 @@
 
 namespace platform::linux_backend {
 
-constexpr uint32_t kFirmwareWindowAddress = 0xF0000;
-
 // False with what went wrong (and what to do) in *error.
 bool ReadFirmwareWindow(LinuxSystem& system, std::vector<uint8_t>* window, std::string* error);
 

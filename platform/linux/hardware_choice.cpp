@@ -25,7 +25,7 @@ HardwareChoice ChooseHardware(LinuxSystem& system, const std::string& service) {
     }
     // A root set up before the setting: the service's own Parameters\Board, else the one the
     // EC board's installation gave HELVAC (the root's one board).
-    for (const std::string& named : {service, std::string("HELVAC")}) {
+    for (const std::string& named : {service, std::string(kEcService)}) {
         const RegKeyNode* parameters = image->Find(ServiceKeyPath(named) + "\\Parameters");
         const std::string board = parameters == nullptr ? "" : parameters->ReadText(kBoardValue);
         if (!board.empty()) {

@@ -22,6 +22,9 @@ constexpr const char* kMachineValue = "Machine";
 constexpr const char* kBoardValue = "Board";
 constexpr const char* kMachineSimulated = "simulated";
 constexpr const char* kMachineReal = "real";
+// The EC driver's service: the hardware it runs on is the board's (its strings, its panel,
+// its firmware).
+constexpr const char* kEcService = "HELVAC";
 
 enum class Machine { kUnchosen, kSimulated, kReal };
 

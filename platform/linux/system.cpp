@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "platform/linux/hardware_choice.h"
-#include "sim/board.h"
+#include "platform/linux/real_machine.h"
+#include "platform/linux/simulated_machine.h"
 
 namespace platform::linux_backend {
 
@@ -22,6 +23,7 @@ constexpr const char* kDefaultRoot = "/var/lib/eapi";
 constexpr const char* kRootVariable = "EAPI_ROOT";
 
 // Win32 errors not named in wintypes.h.
+constexpr uint32_t kErrorNotReady = 21;  // the root has chosen no hardware
 constexpr uint32_t kErrorFileExists = 80;
 constexpr uint32_t kErrorDiskFull = 112;
 constexpr uint32_t kErrorDirNotEmpty = 145;
@@ -39,42 +41,6 @@ std::string Stem(const std::string& path) {
         name.erase(dot);
     }
     return name;
-}
-
-// A process that ends does not power its boards off: they run on, as a board outlives a
-// program. What their firmware finishes meanwhile (a storage commit whose time is up) only
-// happens at the next access, and none follows the process's last one, so at exit each board
-// is brought up to its time once more; a change of its non-volatile state is saved then.
-struct BoardsToSettle {
-    std::mutex mutex;
-    std::vector<std::weak_ptr<SharedBoard>> boards;
-};
-
-BoardsToSettle& SettleList() {
-    static auto* list = new BoardsToSettle;  // never destroyed: the exit handler uses it
-    return *list;
-}
-
-void SettleBoardsAtExit() {
-    BoardsToSettle& list = SettleList();
-    std::lock_guard<std::mutex> guard(list.mutex);
-    for (const std::weak_ptr<SharedBoard>& weak : list.boards) {
-        if (std::shared_ptr<SharedBoard> shared = weak.lock()) {
-            std::lock_guard<std::mutex> boardGuard(shared->mutex);
-            const auto hold = shared->board->Hold();
-            shared->board->Ec().Nv();
-        }
-    }
-}
-
-void SettleAtExit(const std::shared_ptr<SharedBoard>& board) {
-    static const bool registered = std::atexit(SettleBoardsAtExit) == 0;
-    (void)registered;
-    BoardsToSettle& list = SettleList();
-    std::lock_guard<std::mutex> guard(list.mutex);
-    std::erase_if(list.boards,
-                  [](const std::weak_ptr<SharedBoard>& weak) { return weak.expired(); });
-    list.boards.push_back(board);
 }
 
 // Follows a relative path below `base`, matching each component without regard to case when
@@ -228,21 +194,6 @@ std::string SystemPaths::ResolveImagePath(const std::string& imagePath) const {
     return FollowRelative(WindowsDirectory(), path);
 }
 
-// --- shared boards ---------------------------------------------------------------------------
-
-SharedBoard::SharedBoard(std::unique_ptr<sim::Board> loaded) : board(std::move(loaded)) {}
-SharedBoard::~SharedBoard() = default;
-
-uint8_t SharedBoard::LockedPorts::InByte(uint16_t port) {
-    std::lock_guard<std::mutex> guard(owner_.mutex);
-    return owner_.board->Ports().InByte(port);
-}
-
-void SharedBoard::LockedPorts::OutByte(uint16_t port, uint8_t value) {
-    std::lock_guard<std::mutex> guard(owner_.mutex);
-    owner_.board->Ports().OutByte(port, value);
-}
-
 // --- the system ------------------------------------------------------------------------------
 
 LinuxSystem::LinuxSystem(SystemPaths paths, platform::Clock& clock, platform::Ui& driverDebug,
@@ -259,63 +210,53 @@ bool LinuxSystem::PrepareFolders() {
     return MakeDirectories(paths_.DriversDirectory()) && MakeDirectories(paths_.StateDirectory());
 }
 
-std::string LinuxSystem::BoardDescriptionOf(const std::string& service) {
+std::shared_ptr<MachineHardware> LinuxSystem::Hardware(const std::string& service, uint32_t* error,
+                                                       std::string* why) {
     const HardwareChoice choice = ChooseHardware(*this, service);
-    return choice.machine == Machine::kSimulated ? choice.board : std::string();
-}
-
-std::shared_ptr<SharedBoard> LinuxSystem::Board(const std::string& description,
-                                                std::string* error) {
-    std::shared_ptr<SharedBoard> shared;
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        auto it = boards_.find(description);
-        if (it != boards_.end()) {
-            return it->second;
+    std::lock_guard<std::mutex> guard(mutex_);
+    switch (choice.machine) {
+        case Machine::kReal:
+            if (real_ == nullptr) {
+                real_ = std::make_shared<RealMachine>(paths_);
+            }
+            return real_;
+        case Machine::kSimulated: {
+            std::shared_ptr<SimulatedMachine>& board = boards_[choice.board];
+            if (board == nullptr) {
+                board = std::make_shared<SimulatedMachine>(*this, choice.board);
+            }
+            return board;
         }
-        MakeDirectories(paths_.StateDirectory());
-        std::unique_ptr<sim::Board> board =
-            sim::Board::Load(description, paths_.BoardStatePath(description), boardClock_, error,
-                             paths_.BoardMemoryPath(description));
-        if (board == nullptr) {
+        case Machine::kUnchosen:
+        default:
+            *why = HowToChooseHardware(paths_);
+            *error = kErrorNotReady;
             return nullptr;
-        }
-        // A save that fails is told on the debug channel and once on the terminal.
-        board->onStateError = [this](const std::string& why) {
-            driverDebug_.DebugOutput(why.c_str());
-            WarnOnce(why);
-        };
-        shared = std::make_shared<SharedBoard>(std::move(board));
-        boards_[description] = shared;
     }
-    SettleAtExit(shared);
-    // A board that cannot save at all says so now, not at its first commit.
-    std::string why;
-    if (!shared->board->StateWritable(&why)) {
-        shared->board->onStateError("the simulated board cannot save its state: " + why);
-    }
-    return shared;
 }
 
 std::shared_ptr<SharedBoard> LinuxSystem::EcBoard(std::string* error) {
-    const std::string description = BoardDescriptionOf("HELVAC");
-    if (description.empty()) {
-        error->clear();
+    uint32_t code = 0;
+    const std::shared_ptr<MachineHardware> hardware = Hardware(kEcService, &code, error);
+    auto* board = dynamic_cast<SimulatedMachine*>(hardware.get());
+    if (board == nullptr) {
+        if (hardware != nullptr) {
+            *error = "the system root runs on the real machine";
+        }
         return nullptr;
     }
-    return Board(description, error);
+    return board->Board(error);
 }
 
 // What a board's firmware has due (a storage commit whose time is up) is done before the
 // process lets go of it.
-void LinuxSystem::DropBoards() {
+void LinuxSystem::DropHardware() {
     std::lock_guard<std::mutex> guard(mutex_);
-    for (auto& [description, shared] : boards_) {
-        std::lock_guard<std::mutex> boardGuard(shared->mutex);
-        const auto hold = shared->board->Hold();
-        shared->board->Ec().Nv();
+    for (auto& [description, board] : boards_) {
+        board->Settle();
     }
     boards_.clear();
+    real_.reset();
 }
 
 void LinuxSystem::WarnOnce(const std::string& text) {

@@ -1,7 +1,7 @@
 // What a Linux machine keeps system-wide for the board support: one root folder holding the
 // registry store, the Windows folder tree (System32, Drivers) and the simulated boards'
-// non-volatile state, plus the loaded simulated boards shared by every driver and built-in
-// device of the process.
+// non-volatile state, plus the hardware the root runs on, shared by every driver and
+// built-in device of the process.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +15,12 @@
 #include "platform/linux/registry_store.h"
 #include "platform/services.h"
 
-namespace sim {
-class Board;
-}
-
 namespace platform::linux_backend {
+
+class MachineHardware;
+class RealMachine;
+class SimulatedMachine;
+struct SharedBoard;
 
 // Where the machine's facilities are. The root is $EAPI_ROOT when set, else /var/lib/eapi;
 // the hardware paths can be pointed elsewhere by tests.
@@ -29,6 +30,8 @@ struct SystemPaths {
     std::string dmiDirectory = "/sys/class/dmi/id";
     std::string backlightDirectory = "/sys/class/backlight";
     std::string memoryDevice = "/dev/mem";  // physical memory, for the firmware window
+    // The machine's lock files: the real ports' request locks, the same for every root.
+    std::string lockDirectory = "/run/lock";
 
     static SystemPaths Default();
     explicit SystemPaths(std::string rootFolder = {}) : root(std::move(rootFolder)) {}
@@ -67,28 +70,6 @@ std::string FoldCase(const std::string& text);
 std::string ServiceKeyPath(const std::string& service);
 constexpr const char* kServicesKey = "SYSTEM\\CurrentControlSet\\Services";
 
-// A simulated board shared by the drivers and built-in devices of the process. Several
-// drivers may reach it from their own threads, so every access goes through its mutex; the
-// board's own lock keeps other processes' accesses apart.
-struct SharedBoard {
-    explicit SharedBoard(std::unique_ptr<sim::Board> loaded);
-    ~SharedBoard();
-
-    class LockedPorts : public kernel::PortIo {
-      public:
-        explicit LockedPorts(SharedBoard& owner) : owner_(owner) {}
-        uint8_t InByte(uint16_t port) override;
-        void OutByte(uint16_t port, uint8_t value) override;
-
-      private:
-        SharedBoard& owner_;
-    };
-
-    std::mutex mutex;
-    std::unique_ptr<sim::Board> board;
-    LockedPorts ports{*this};
-};
-
 // The machine one backend set works on.
 class LinuxSystem {
   public:
@@ -108,17 +89,19 @@ class LinuxSystem {
     // Creates the root's folders (System32\Drivers, state); false when that is not possible.
     bool PrepareFolders();
 
-    // The board description the service's Parameters name ("Board"), or "" when none.
-    std::string BoardDescriptionOf(const std::string& service);
-    // The board of a description, loaded with its state file and mapped into the process on
-    // first use (every process of the root uses the same board). Null with *error set when it
-    // cannot be loaded.
-    std::shared_ptr<SharedBoard> Board(const std::string& description, std::string* error);
-    // The simulated board the EC driver's service names, or null (no error) when it names
-    // none.
+    // The hardware the root chose for the service's driver (for "HELVAC", the board's own
+    // devices: base board, panel, firmware): the real machine or a simulated board, the same
+    // object for every caller of the process. Null, with ERROR_NOT_READY and what to do in
+    // *why, when the root chose none.
+    std::shared_ptr<MachineHardware> Hardware(const std::string& service, uint32_t* error,
+                                              std::string* why);
+    // The simulated board the EC driver runs on, loaded; null with the reason when the root
+    // chose no simulated board or it does not load. For looking at the board's chips.
     std::shared_ptr<SharedBoard> EcBoard(std::string* error);
-    // Forgets the loaded boards (their state files keep what they saved).
-    void DropBoards();
+    // Lets go of the hardware (the boards' state files keep what they saved).
+    void DropHardware();
+    // The clock simulated boards run on.
+    platform::Clock& BoardClock() { return boardClock_; }
 
     // A problem the user should hear about, on stderr, once per text.
     void WarnOnce(const std::string& text);
@@ -130,7 +113,8 @@ class LinuxSystem {
     platform::Clock& boardClock_;
     RegistryStore store_;
     std::mutex mutex_;
-    std::map<std::string, std::shared_ptr<SharedBoard>> boards_;
+    std::shared_ptr<RealMachine> real_;
+    std::map<std::string, std::shared_ptr<SimulatedMachine>> boards_;  // by description
     std::set<std::string> warned_;
 };
 

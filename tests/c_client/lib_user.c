@@ -14,10 +14,6 @@
 
 #include "EApi.h"
 
-/* In a sanitizer build: what the unloaded library kept for its process stays allocated, as
- * it does until exit; that is not this program's leak to report. */
-void __lsan_disable(void) __attribute__((weak));
-
 typedef EApiStatus_t (*VoidFn)(void);
 typedef EApiStatus_t (*WriteFn)(EApiId_t, uint32_t, void*, uint32_t);
 
@@ -57,10 +53,9 @@ static int WriteAndExit(void* library, int count, char** bytes) {
     return 0; /* no EApiLibUnInitialize: the library's process teardown commits */
 }
 
+/* An unloaded library leaves nothing allocated: in a sanitizer build, leak detection at exit
+ * finds what it forgot to free. */
 static int Reload(const char* path, void* library) {
-    if (__lsan_disable != NULL) {
-        __lsan_disable();
-    }
     EApiStatus_t status = Call(library, "EApiLibInitialize");
     EApiStatus_t closed = Call(library, "EApiLibUnInitialize");
     dlclose(library);

@@ -40,6 +40,7 @@ TestSystem::TestSystem() : root_(MakeTempRoot()), saved_(platform::Services()) {
     paths.dmiDirectory = root_ + "/sys/class/dmi/id";
     paths.backlightDirectory = root_ + "/sys/class/backlight";
     paths.portDevice = root_ + "/dev/port";
+    paths.lockDirectory = root_ + "/run/lock";
     backend_ = std::make_unique<LinuxBackend>(paths, clock, driverDebug);
     platform::UserServices& services = platform::Services();
     services.threadError = &threadError_;
@@ -112,6 +113,20 @@ bool TestSystem::SetServiceParameter(const std::string& service, const std::stri
     const uint32_t result = registry.SetValue(key, value.c_str(), win::kRegSz,
                                               reinterpret_cast<const uint8_t*>(text.c_str()),
                                               static_cast<uint32_t>(text.size() + 1));
+    registry.CloseKey(key);
+    return result == win::kErrorSuccess;
+}
+
+bool TestSystem::ChooseRealMachine() {
+    platform::Registry& registry = backend_->registry;
+    platform::RegKey key = 0;
+    if (registry.CreateKey("SYSTEM\\CurrentControlSet\\Control\\BoardHardware", &key) !=
+        win::kErrorSuccess) {
+        return false;
+    }
+    const char real[] = "real";
+    const uint32_t result = registry.SetValue(key, "Machine", win::kRegSz,
+                                              reinterpret_cast<const uint8_t*>(real), sizeof real);
     registry.CloseKey(key);
     return result == win::kErrorSuccess;
 }

@@ -15,7 +15,8 @@ namespace testing_support {
 class TestSystem {
   public:
     // The hardware paths point into the root (and do not exist until a test makes them):
-    // <root>/sys/class/dmi/id, <root>/sys/class/backlight, <root>/dev/port.
+    // <root>/sys/class/dmi/id, <root>/sys/class/backlight, <root>/dev/port, and the machine's
+    // lock folder is <root>/run/lock.
     TestSystem();
     ~TestSystem();
     TestSystem(const TestSystem&) = delete;
@@ -41,6 +42,9 @@ class TestSystem {
                              std::string* error = nullptr);
     // A service another process started: its running state in the store, no driver loaded here.
     bool MarkServiceRunning(const std::string& service);
+    // The root's hardware setting: "Machine"="real", the machine's own hardware (here the
+    // paths above).
+    bool ChooseRealMachine();
     // Sets Parameters\<value> of a service to a text.
     bool SetServiceParameter(const std::string& service, const std::string& value,
                              const std::string& text);

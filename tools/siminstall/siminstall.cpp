@@ -5,9 +5,12 @@
 //   1. the simulated board becomes the root's hardware (the root's hardware setting names its
 //      description; its firmware ROM carries the board marker);
 //   2. the drivers are copied into System32\Drivers;
-//   3. Drubek installs and starts the driver services from HELVAC.cfg and TOLMAR.cfg;
+//   3. Drubek installs and starts the driver services from HELVAC.cfg (a board with an EC) and
+//      TOLMAR.cfg;
 //   4. Quendal imports the board's profiles (EAPI_<id>.pro, <id>.pro) from a copy of the
-//      profile folder (by default the board description's own folder), then removes the copy.
+//      profile folder, then removes the copy. By default the profile folder is the folder
+//      <board>.pro beside the description (sim/boards/sio-it87.pro for sio-it87.json), or the
+//      description's own folder when there is none.
 // Everything is checked before anything changes. Running it again brings the same machine
 // back; stored board state (storage areas, boot counter) is kept.
 #include <stdlib.h>
@@ -39,10 +42,12 @@ struct PackageDriver {
     const char* config;
     // A driver the build may not have yet: without its file its service is left out.
     bool optional;
+    // The EC's driver: installed only on a board that has an EC.
+    bool forEc;
 };
 constexpr PackageDriver kDrivers[] = {
-    {"helvac.sys", "HELVAC.cfg", false},
-    {"sarnok.sys", "TOLMAR.cfg", true},
+    {"helvac.sys", "HELVAC.cfg", false, true},
+    {"sarnok.sys", "TOLMAR.cfg", true, false},
 };
 
 bool Fail(const std::string& what) {
@@ -68,6 +73,7 @@ struct Plan {
     fs::path profiles;
     fs::path package;  // this program's folder: the drivers and their configurations
     std::string boardId;
+    bool hasEc = true;
     std::vector<const PackageDriver*> drivers;
 };
 
@@ -85,6 +91,7 @@ bool CheckBoard(Plan* plan) {
         return Fail(error);
     }
     loaded->LeaveStateFile();
+    plan->hasEc = loaded->HasEc();
     std::vector<uint8_t> window;
     if (!sim::FirmwareWindow(board, &window, &error)) {
         return Fail(error);
@@ -112,6 +119,11 @@ bool CheckProfiles(const Plan& plan) {
 
 bool CheckDrivers(Plan* plan) {
     for (const PackageDriver& driver : kDrivers) {
+        if (driver.forEc && !plan->hasEc) {
+            std::printf("the board has no EC: the %s service is left out\n",
+                        fs::path(driver.config).stem().c_str());
+            continue;
+        }
         const fs::path file = plan->package / driver.file;
         if (!fs::is_regular_file(file)) {
             if (driver.optional) {
@@ -238,8 +250,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "eapi-sim-install: no board description at %s\n", argv[1]);
         return 2;
     }
-    // The profile folder, or a profile file in it; by default the description's own folder.
-    plan.profiles = argc == 3 ? fs::absolute(argv[2], ec) : plan.board.parent_path();
+    // The profile folder, or a profile file in it; by default the board's own profile folder
+    // beside it, else the description's folder.
+    fs::path own = plan.board;
+    own.replace_extension(".pro");
+    plan.profiles = argc == 3               ? fs::absolute(argv[2], ec)
+                    : fs::is_directory(own) ? own
+                                            : plan.board.parent_path();
     if (!ec && fs::is_regular_file(plan.profiles)) {
         plan.profiles = plan.profiles.parent_path();
     }
