@@ -7,7 +7,6 @@ namespace sarnok {
 
 namespace {
 
-constexpr SioKey kW83627Key = {{0x87, 0x87}, 2, SioExitKind::kExitKey};
 constexpr uint8_t kWinbondIds[] = {0x52, 0x59, 0x82, 0x88, 0xA0, 0xA2, 0xB0, 0x60, 0x68};
 constexpr uint32_t kFirstGroup = 1;
 constexpr uint32_t kLastGroup = 6;
