@@ -224,7 +224,7 @@ NtHost* g_host = nullptr;
 
 // Create, close and device control. The core expects the buffered method's one system
 // buffer; the caller receives at most its own output capacity.
-NTSTATUS NtDispatch(DEVICE_OBJECT* device, IRP* irp) {
+NTSTATUS NTAPI NtDispatch(DEVICE_OBJECT* device, IRP* irp) {
     auto* context = static_cast<NtDeviceContext*>(device->DeviceExtension);
     IO_STACK_LOCATION* stack = IoGetCurrentIrpStackLocation(irp);
     kernel::Request request;
@@ -264,7 +264,7 @@ NTSTATUS NtDispatch(DEVICE_OBJECT* device, IRP* irp) {
     return status;
 }
 
-void NtUnload(DRIVER_OBJECT*) {
+void NTAPI NtUnload(DRIVER_OBJECT*) {
     if (g_host != nullptr) {
         NtCoreDriverUnload(g_host);
         g_host->~NtHost();
@@ -320,7 +320,8 @@ void NtDebugPrint(const char* text) {
     }
 }
 
-extern "C" NTSTATUS DriverEntry(DRIVER_OBJECT* driver, UNICODE_STRING* registryPath) {
+// The kernel calls the entry, the dispatch and the unload routine with the standard call.
+extern "C" NTSTATUS NTAPI DriverEntry(DRIVER_OBJECT* driver, UNICODE_STRING* registryPath) {
     char serviceKey[kMaxName];
     if (!ServiceKeyOf(registryPath, serviceKey, sizeof serviceKey)) {
         serviceKey[0] = '\0';

@@ -88,4 +88,22 @@ class Win32BaseBoard : public platform::BaseBoard {
     int comDepth_ = 0;
 };
 
+// MsiGetPropertyA of the running installation (msi.dll, bound by ordinal).
+class Win32Installer : public platform::Installer {
+  public:
+    uint32_t GetProperty(InstallHandle install, const char* name, char* buffer,
+                         uint32_t* length) override;
+};
+
+// The firmware window through the system firmware table, or through the physical-memory
+// section on systems that have no such table; both are looked up at run time.
+class Win32Firmware : public platform::Firmware {
+  public:
+    bool ReadWindow(std::vector<uint8_t>* window) override;
+};
+
+// The firmware an installer action reads: the machine's (firmware.cpp), or in the test builds
+// the simulated board's.
+platform::Firmware& ActionFirmware();
+
 }  // namespace platform::win32_backend
