@@ -5,6 +5,7 @@
 // installer left the board at.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -184,5 +185,49 @@ TEST_F(SioBoardTest, MixedBoardRoutesTheWatchdogToTheEcAndTheGpioToTolmar) {
     EXPECT_EQ(EApiGPIOSetDirection(EAPI_ID_GPIO_BANK00, 0x01, 0), EAPI_STATUS_UNSUPPORTED);
     OnBoard([&](sim::Board& board) { EXPECT_EQ(board.Ec().ReadRegister(0x0150), ecDirection); });
 }
+
+// The GPIO of the boards whose chip has digital I/O, through TOLMAR: the first two outputs
+// are wired back to the first two inputs, the third input is tied high and the fourth low.
+class SioGpioBoard : public SioBoardTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SioGpioBoard, OutputsReachTheWiredInputs) {
+    Install(GetParam());
+    uint32_t inputs = 0;
+    uint32_t outputs = 0;
+    ASSERT_EQ(EApiGPIOGetDirectionCaps(EAPI_ID_GPIO_BANK00, &inputs, &outputs),
+              EAPI_STATUS_SUCCESS);
+    ASSERT_GE(std::popcount(inputs), 4);
+    ASSERT_GE(std::popcount(outputs), 2);
+    const auto nth = [](uint32_t mask, int n) {
+        for (; n > 0; --n) {
+            mask &= mask - 1;
+        }
+        return static_cast<uint32_t>(std::countr_zero(mask));
+    };
+    const auto level = [](uint32_t id) {
+        uint32_t v = 0xDEAD;
+        EXPECT_EQ(EApiGPIOGetLevel(id, 1, &v), EAPI_STATUS_SUCCESS) << "pin " << id;
+        return v;
+    };
+    struct Step {
+        uint32_t out0, out1;
+    };
+    for (const Step s : {Step{1, 0}, Step{0, 1}, Step{1, 1}, Step{0, 0}}) {
+        ASSERT_EQ(EApiGPIOSetLevel(nth(outputs, 0), 1, s.out0), EAPI_STATUS_SUCCESS);
+        ASSERT_EQ(EApiGPIOSetLevel(nth(outputs, 1), 1, s.out1), EAPI_STATUS_SUCCESS);
+        EXPECT_EQ(level(nth(inputs, 0)), s.out0);
+        EXPECT_EQ(level(nth(inputs, 1)), s.out1);
+        EXPECT_EQ(level(nth(inputs, 2)), 1u);
+        EXPECT_EQ(level(nth(inputs, 3)), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, SioGpioBoard,
+                         ::testing::Values("sio-w83627", "sio-sch3114", "sio-f81865", "sio-ports",
+                                           "ec-sio"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             return name.substr(name.find('-') + 1);
+                         });
 
 }  // namespace
