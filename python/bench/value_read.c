@@ -3,7 +3,9 @@
  * read from Python: the EAPI specification version (answered by the library itself) and the
  * CPU temperature (one EC register read through the driver), on the board of $EAPI_ROOT.
  *
- * usage: velmar-value-read [SECONDS]   prints "NAME NANOSECONDS" per value
+ * usage: velmar-value-read [SECONDS]
+ * prints "NAME WALL_NS CPU_NS" per value: nanoseconds per call of wall-clock and of processor
+ * time, each the least of five runs that share SECONDS (default 1).
  */
 /* clock_gettime */
 #define _POSIX_C_SOURCE 199309L
@@ -14,6 +16,8 @@
 
 #include "EApi.h"
 
+enum { kRuns = 5, kBatch = 1000 };
+
 static const struct {
     const char* name;
     EApiId_t id;
@@ -22,28 +26,30 @@ static const struct {
     {"cpuTemperature", EAPI_ID_HWMON_CPU_TEMP},
 };
 
-static double Now(void) {
+static double Seconds(clockid_t clock) {
     struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(clock, &now);
     return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
 }
 
-/* Nanoseconds per call, over batches of calls until `seconds` have passed. */
-static int Measure(EApiId_t id, double seconds, double* nanoseconds) {
-    const double start = Now();
+/* One run: batches of calls until `seconds` of wall-clock time have passed. */
+static int Run(EApiId_t id, double seconds, double* wallNs, double* cpuNs) {
+    const double wallStart = Seconds(CLOCK_MONOTONIC);
+    const double cpuStart = Seconds(CLOCK_PROCESS_CPUTIME_ID);
     long calls = 0;
-    double elapsed = 0;
+    double wall = 0;
     do {
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < kBatch; ++i) {
             uint32_t value = 0;
             if (EApiBoardGetValue(id, &value) != EAPI_STATUS_SUCCESS) {
                 return 0;
             }
         }
-        calls += 1000;
-        elapsed = Now() - start;
-    } while (elapsed < seconds);
-    *nanoseconds = elapsed * 1e9 / (double)calls;
+        calls += kBatch;
+        wall = Seconds(CLOCK_MONOTONIC) - wallStart;
+    } while (wall < seconds);
+    *wallNs = wall * 1e9 / (double)calls;
+    *cpuNs = (Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart) * 1e9 / (double)calls;
     return 1;
 }
 
@@ -55,14 +61,23 @@ int main(int argc, char** argv) {
         return 1;
     }
     int result = 0;
-    for (size_t i = 0; i < sizeof kValues / sizeof kValues[0]; ++i) {
-        double nanoseconds = 0;
-        if (!Measure(kValues[i].id, seconds, &nanoseconds)) {
-            fprintf(stderr, "velmar-value-read: %s cannot be read\n", kValues[i].name);
-            result = 1;
-            break;
+    for (size_t i = 0; i < sizeof kValues / sizeof kValues[0] && result == 0; ++i) {
+        double bestWall = 0;
+        double bestCpu = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            double wall = 0;
+            double cpu = 0;
+            if (!Run(kValues[i].id, seconds / kRuns, &wall, &cpu)) {
+                fprintf(stderr, "velmar-value-read: %s cannot be read\n", kValues[i].name);
+                result = 1;
+                break;
+            }
+            bestWall = run == 0 || wall < bestWall ? wall : bestWall;
+            bestCpu = run == 0 || cpu < bestCpu ? cpu : bestCpu;
         }
-        printf("%s %.0f\n", kValues[i].name, nanoseconds);
+        if (result == 0) {
+            printf("%s %.0f %.0f\n", kValues[i].name, bestWall, bestCpu);
+        }
     }
     EApiLibUnInitialize();
     return result;

@@ -18,6 +18,9 @@ class Direction(enum.IntEnum):
     OUTPUT = eapi.EAPI_GPIO_OUTPUT
     INPUT = eapi.EAPI_GPIO_INPUT
 
+    def __str__(self) -> str:
+        return self.name.lower()
+
 
 class GpioCaps(NamedTuple):
     """Bit masks of the pins that can be inputs and of those that can be outputs."""
