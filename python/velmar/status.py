@@ -72,11 +72,14 @@ class EApiError(Exception):
     status_number: ClassVar[Optional[int]] = None
 
     def __init__(self, function: str, status: int) -> None:
-        super().__init__(f"{function} failed: {describe(status)}")
+        super().__init__(function, status)  # as made again when unpickled
         self.function = function
         self.status = status
         known = find_status(status)
         self.name = known.name if known is not None else "unknown"
+
+    def __str__(self) -> str:
+        return f"{self.function} failed: {describe(self.status)}"
 
 
 class NotInitialized(EApiError):

@@ -35,7 +35,9 @@ class StorageArea:
         """`length` bytes from `offset`; without a length, up to the end of the area."""
         uint32("offset", offset)
         if length is None:
-            length = self.size - offset
+            size = self.size
+            # From past the end, one byte: the library refuses it as it refuses any such read.
+            length = size - offset if offset < size else 1
         uint32("length", length)
         buffer = ctypes.create_string_buffer(length)
         self._library.call("EApiStorageAreaRead", self.id, offset, buffer, length, length)

@@ -81,6 +81,12 @@ def test_bad_reads_are_refused(board: velmar.Board, offset: int, length: int,
         board.storage.standard.read(offset, length)
 
 
+def test_a_read_to_the_end_from_past_the_end_is_refused(board: velmar.Board) -> None:
+    assert len(board.storage.standard.read(100)) == 28
+    with pytest.raises(velmar.InvalidBlockLength):
+        board.storage.standard.read(128)
+
+
 def test_bad_writes_are_refused_and_change_nothing(board: velmar.Board) -> None:
     before = board.storage.standard.read()
     with pytest.raises(velmar.InvalidBlockLength):

@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import pickle
 from typing import Type
 
 import pytest
@@ -50,6 +51,14 @@ def test_an_unknown_status_raises_the_base_class() -> None:
     assert type(raised.value) is velmar.EApiError
     assert raised.value.name == "unknown"
     assert "unknown status (0x12345678)" in str(raised.value)
+
+
+def test_an_error_survives_pickling() -> None:
+    error = pickle.loads(pickle.dumps(velmar.NotFound("EApiI2CProbeDevice", 0xFFFFFBFF)))
+    assert type(error) is velmar.NotFound
+    assert (error.function, error.status, error.name) == \
+        ("EApiI2CProbeDevice", 0xFFFFFBFF, "EAPI_STATUS_NOT_FOUND")
+    assert str(error).startswith("EApiI2CProbeDevice failed: EAPI_STATUS_NOT_FOUND")
 
 
 def test_success_raises_nothing() -> None:
