@@ -1,7 +1,8 @@
 // One scrape of the metrics as eapi-exporter serves it: the library initialised, every board
 // string and value of the metrics read, the library un-initialised, the text formatted. On
-// the default simulated board and on the F81865 Super-I/O board, each installed into a root
-// of its own by eapi-sim-install.
+// the board of $EAPI_ROOT when it is set, else on the default simulated board, which the
+// bench installs into a root of its own with eapi-sim-install. (The library takes its root
+// once per process, so one run measures one board.)
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "tools/metrics/board_read.h"
 
@@ -20,30 +20,38 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh system root with the board installed; EAPI_ROOT names it for the scrapes.
-fs::path InstallBoard(const std::string& board, const std::string& profiles) {
+// The root the bench made, removed at exit.
+fs::path g_madeRoot;
+
+void RemoveMadeRoot() {
+    std::error_code ignored;
+    fs::remove_all(g_madeRoot, ignored);
+}
+
+// The default board installed into a fresh root, which EAPI_ROOT then names.
+void InstallDefaultBoard() {
     std::string root = (fs::temp_directory_path() / "exporter-bench-XXXXXX").string();
     if (mkdtemp(root.data()) == nullptr) {
         std::perror("mkdtemp");
         std::exit(1);
     }
+    g_madeRoot = root;
+    std::atexit(RemoveMadeRoot);
     setenv("EAPI_ROOT", root.c_str(), 1);
     std::string program = SIM_INSTALL_PATH;
-    std::string description = std::string(EAPI_SOURCE_DIR) + "/sim/boards/" + board;
-    std::string profileFolder = std::string(EAPI_SOURCE_DIR) + "/sim/boards/" + profiles;
-    char* argv[] = {program.data(), description.data(), profileFolder.data(), nullptr};
+    std::string description = std::string(EAPI_SOURCE_DIR) + "/sim/boards/default.json";
+    std::string profiles = std::string(EAPI_SOURCE_DIR) + "/sim/boards";
+    char* argv[] = {program.data(), description.data(), profiles.data(), nullptr};
     pid_t pid = 0;
     int status = 0;
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0 ||
         waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "cannot install %s into %s\n", board.c_str(), root.c_str());
+        std::fprintf(stderr, "cannot install the default board into %s\n", root.c_str());
         std::exit(1);
     }
-    return root;
 }
 
-void Scrape(benchmark::State& state, const char* board, const char* profiles) {
-    const fs::path root = InstallBoard(board, profiles);
+void BM_Scrape(benchmark::State& state) {
     size_t bytes = 0;
     for (auto _ : state) {
         const eapi_tools::BoardScrape scrape = eapi_tools::ScrapeBoard();
@@ -56,20 +64,18 @@ void Scrape(benchmark::State& state, const char* board, const char* profiles) {
         benchmark::DoNotOptimize(text.data());
     }
     state.counters["text_bytes"] = static_cast<double>(bytes);
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
 }
-
-void BM_ScrapeDefaultBoard(benchmark::State& state) {
-    Scrape(state, "default.json", "");
-}
-BENCHMARK(BM_ScrapeDefaultBoard)->Unit(benchmark::kMillisecond);
-
-void BM_ScrapeSuperIoBoard(benchmark::State& state) {
-    Scrape(state, "sio-f81865.json", "sio-f81865.pro");
-}
-BENCHMARK(BM_ScrapeSuperIoBoard)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scrape)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const char* root = std::getenv("EAPI_ROOT");
+    if (root == nullptr || root[0] == '\0') {
+        InstallDefaultBoard();
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
