@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/fleet/background_program.h"
+#include "tests/fleet/fleet_programs.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -29,37 +29,16 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using nlohmann::json;
 using testing_support::BackgroundProgram;
+using testing_support::FindTool;
+using testing_support::kEapiPath;
+using testing_support::kExporterPath;
 using testing_support::kSimInstallPath;
 using testing_support::kSourceDir;
 using testing_support::RunProgram;
 using testing_support::RunResult;
 using testing_support::TempRoot;
 
-#if defined(EXPORTER_PATH) && defined(EAPI_TOOL_PATH)
-constexpr const char* kExporterPath = EXPORTER_PATH;
-constexpr const char* kEapiPath = EAPI_TOOL_PATH;
-#else
-constexpr const char* kExporterPath = nullptr;
-constexpr const char* kEapiPath = nullptr;
-#endif
-
 constexpr auto kPromptly = 15s;
-
-// A program of the machine (promtool, prometheus), found on PATH; "" when there is none.
-std::string FindTool(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= folders.size()) {
-        const size_t end = std::min(folders.find(':', start), folders.size());
-        const fs::path candidate = fs::path(folders.substr(start, end - start)) / name;
-        if (access(candidate.c_str(), X_OK) == 0) {
-            return candidate.string();
-        }
-        start = end + 1;
-    }
-    return "";
-}
 
 // The value of the sample `series` (name and labels as printed) in a metrics text.
 std::optional<std::string> SampleValue(const std::string& text, const std::string& series) {
@@ -113,9 +92,6 @@ struct Exporter {
 class MetricsE2e : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (kExporterPath == nullptr || !fs::exists(kExporterPath) || kSimInstallPath == nullptr) {
-            GTEST_SKIP() << "eapi-exporter is not built in this configuration";
-        }
         promtool_ = FindTool("promtool");
         ASSERT_FALSE(promtool_.empty())
             << "promtool is not installed: scripts/setup installs it (Debian package prometheus)";

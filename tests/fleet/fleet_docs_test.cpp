@@ -2,7 +2,6 @@
 // the services' systemd units with systemd-analyze, and the README's Prometheus scrape
 // configuration and alerting rules with promtool (the rules also against sample series).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,37 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "tests/fleet/fleet_programs.h"
 #include "tests/support/program_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::FindTool;
 using testing_support::kSourceDir;
+using testing_support::kWatchdogdPath;
 using testing_support::RunProgram;
 using testing_support::RunResult;
 using testing_support::TempRoot;
-
-#ifdef WATCHDOGD_PATH
-constexpr const char* kDaemonPath = WATCHDOGD_PATH;
-#else
-constexpr const char* kDaemonPath = nullptr;
-#endif
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-std::string FindTool(const std::string& name) {
-    for (const char* folder : {"/usr/bin", "/bin", "/usr/local/bin", "/usr/sbin"}) {
-        const fs::path candidate = fs::path(folder) / name;
-        if (access(candidate.c_str(), X_OK) == 0) {
-            return candidate.string();
-        }
-    }
-    return "";
 }
 
 // The ```yaml blocks of the README's section that starts with `heading`.
@@ -135,14 +121,11 @@ class FleetDocs : public ::testing::Test {
 // verify without a word (systemd need not run: verify only loads the unit). Its manual
 // page, which the unit names, is found on a manual path with this tree's pages.
 TEST_F(FleetDocs, SystemdUnitsVerify) {
-    if (kDaemonPath == nullptr) {
-        GTEST_SKIP() << "the services are not built in this configuration";
-    }
     const std::string analyze = FindTool("systemd-analyze");
     ASSERT_FALSE(analyze.empty()) << "systemd-analyze is not installed (Debian package systemd)";
     const fs::path man1 = folder_.path() / "man" / "man1";
     fs::create_directories(man1);
-    const std::string bindir = fs::path(kDaemonPath).parent_path().string();
+    const std::string bindir = fs::path(kWatchdogdPath).parent_path().string();
     std::vector<fs::path> units;
     for (const char* tool : {"watchdogd", "exporter"}) {
         const fs::path source = fs::path(kSourceDir) / "tools" / tool;

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/fleet/background_program.h"
+#include "tests/fleet/fleet_programs.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -23,19 +23,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing_support::BackgroundProgram;
+using testing_support::kEapiPath;
 using testing_support::kSimInstallPath;
 using testing_support::kSourceDir;
+using testing_support::kWatchdogdPath;
 using testing_support::RunProgram;
 using testing_support::RunResult;
 using testing_support::TempRoot;
-
-#if defined(WATCHDOGD_PATH) && defined(EAPI_TOOL_PATH)
-constexpr const char* kDaemonPath = WATCHDOGD_PATH;
-constexpr const char* kEapiPath = EAPI_TOOL_PATH;
-#else
-constexpr const char* kDaemonPath = nullptr;
-constexpr const char* kEapiPath = nullptr;
-#endif
 
 // The watchdog resets the board 2 s after the last trigger; the daemon triggers every 400 ms.
 const std::vector<std::string> kShortTimeouts = {"--timeout", "2000", "--interval", "400"};
@@ -47,9 +41,6 @@ constexpr auto kPromptly = 10s;
 class WatchdogDaemon : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (kDaemonPath == nullptr || !fs::exists(kDaemonPath) || kSimInstallPath == nullptr) {
-            GTEST_SKIP() << "eapi-watchdogd is not built in this configuration";
-        }
         ASSERT_FALSE(root_.path().empty()) << "no temporary directory";
         const RunResult install = RunProgram(kSimInstallPath,
                                              {std::string(kSourceDir) + "/sim/boards/default.json",
@@ -81,8 +72,9 @@ class WatchdogDaemon : public ::testing::Test {
 
     std::unique_ptr<BackgroundProgram> StartDaemon(std::vector<std::string> args,
                                                    std::vector<std::string> environment = {}) {
-        auto daemon = std::make_unique<BackgroundProgram>(
-            kDaemonPath, std::move(args), root_.path(), std::move(environment), "eapi-watchdogd");
+        auto daemon =
+            std::make_unique<BackgroundProgram>(kWatchdogdPath, std::move(args), root_.path(),
+                                                std::move(environment), "eapi-watchdogd");
         EXPECT_TRUE(daemon->started());
         EXPECT_TRUE(daemon->WaitForErr("started the watchdog", kPromptly)) << daemon->Err();
         return daemon;
@@ -190,7 +182,7 @@ TEST_F(WatchdogDaemon, RefusesSettingsBeforeTouchingTheWatchdog) {
         {{"--check"}, 2, "--check"},
     };
     for (const Case& c : cases) {
-        const RunResult run = RunProgram(kDaemonPath, c.args, root_.path());
+        const RunResult run = RunProgram(kWatchdogdPath, c.args, root_.path());
         EXPECT_EQ(run.exitCode, c.exitCode) << testing::PrintToString(c.args) << run.err;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
     }
@@ -198,7 +190,7 @@ TEST_F(WatchdogDaemon, RefusesSettingsBeforeTouchingTheWatchdog) {
     EXPECT_EQ(BootCount(), boots_);
 
     TempRoot empty{"watchdogd-no-board"};
-    const RunResult noBoard = RunProgram(kDaemonPath, kShortTimeouts, empty.path());
+    const RunResult noBoard = RunProgram(kWatchdogdPath, kShortTimeouts, empty.path());
     EXPECT_EQ(noBoard.exitCode, 3) << noBoard.err;
     EXPECT_NE(noBoard.err.find("EApiLibInitialize failed"), std::string::npos) << noBoard.err;
 }

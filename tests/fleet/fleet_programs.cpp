@@ -1,4 +1,4 @@
-#include "tests/fleet/background_program.h"
+#include "tests/fleet/fleet_programs.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -19,6 +21,22 @@ namespace {
 constexpr std::chrono::milliseconds kPoll{20};
 
 }  // namespace
+
+std::string FindTool(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    const std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        const size_t end = std::min(folders.find(':', start), folders.size());
+        const std::filesystem::path candidate =
+            std::filesystem::path(folders.substr(start, end - start)) / name;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return candidate.string();
+        }
+        start = end + 1;
+    }
+    return "";
+}
 
 BackgroundProgram::BackgroundProgram(const char* path, std::vector<std::string> args,
                                      const std::filesystem::path& root,

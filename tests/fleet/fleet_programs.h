@@ -1,6 +1,6 @@
-// A built program running in the background for an end-to-end test (a daemon, a server), in
-// a system root of its own, with its standard output and error in files of that root. It is
-// killed and reaped when the test ends, whatever happened.
+// The programs the fleet tests run: this build's (their paths), the machine's (promtool,
+// prometheus, systemd-analyze), and a program running in the background for an end-to-end
+// test (a daemon, a server).
 #pragma once
 
 #include <sys/types.h>
@@ -13,6 +13,15 @@
 
 namespace testing_support {
 
+inline constexpr const char* kWatchdogdPath = WATCHDOGD_PATH;
+inline constexpr const char* kExporterPath = EXPORTER_PATH;
+inline constexpr const char* kEapiPath = EAPI_TOOL_PATH;
+
+// A program of the machine, found on PATH; "" when there is none.
+std::string FindTool(const std::string& name);
+
+// A program running in a system root of its own, with its standard output and error in files
+// of that root. It is killed and reaped when the test ends, whatever happened.
 class BackgroundProgram {
   public:
     // `environment`: extra NAME=VALUE settings besides EAPI_ROOT=root.
