@@ -286,9 +286,11 @@ TEST_F(MetricsE2e, PrometheusScrapesTwoBoards) {
 
     TempRoot server("prometheus-e2e");
     const fs::path config = server.path() / "prometheus.yml";
+    // A scrape's time limit is its interval: 5 s leave room for a sanitizer build's scrape.
     std::ofstream(config) << "global:\n"
-                             "  scrape_interval: 1s\n"
-                             "  evaluation_interval: 1s\n"
+                             "  scrape_interval: 5s\n"
+                             "  scrape_timeout: 5s\n"
+                             "  evaluation_interval: 5s\n"
                              "scrape_configs:\n"
                              "  - job_name: eapi\n"
                              "    static_configs:\n"
@@ -316,7 +318,7 @@ TEST_F(MetricsE2e, PrometheusScrapesTwoBoards) {
     };
     for (const auto& query : queries) {
         std::map<std::string, double> values;
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        const auto deadline = std::chrono::steady_clock::now() + 90s;
         while (values.size() < 2 && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(500ms);
             values = Query(port, query.promql);

@@ -31,10 +31,11 @@ using testing_support::RunProgram;
 using testing_support::RunResult;
 using testing_support::TempRoot;
 
-// The watchdog resets the board 2 s after the last trigger; the daemon triggers every 400 ms.
-const std::vector<std::string> kShortTimeouts = {"--timeout", "2000", "--interval", "400"};
+// The watchdog resets the board 3 s after the last trigger; the daemon triggers every 500 ms,
+// leaving a loaded machine 2.5 s to schedule it.
+const std::vector<std::string> kShortTimeouts = {"--timeout", "3000", "--interval", "500"};
 // Longer than the timeout: a watchdog left running has surely reset the board by then.
-constexpr auto kPastTheTimeout = 3s;
+constexpr auto kPastTheTimeout = 4s;
 // Bounds for what should happen at once (a start, a stop).
 constexpr auto kPromptly = 10s;
 
@@ -94,7 +95,7 @@ class WatchdogDaemon : public ::testing::Test {
 // SIGTERM it stops the watchdog, and the board stays up past the timeout.
 TEST_F(WatchdogDaemon, KeepsTheBoardAliveAndStopsTheWatchdogOnSigterm) {
     auto daemon = StartDaemon(With({"--check", "true", "--check-timeout", "500"}));
-    std::this_thread::sleep_for(3 * 2s);
+    std::this_thread::sleep_for(3 * 3s);
     EXPECT_TRUE(daemon->Running()) << daemon->Err();
     EXPECT_EQ(BootCount(), boots_) << daemon->Err();
 
@@ -112,7 +113,7 @@ TEST_F(WatchdogDaemon, KilledDaemonResetsTheBoardOnce) {
     auto daemon = StartDaemon(kShortTimeouts);
     daemon->Signal(SIGKILL);
     EXPECT_EQ(daemon->WaitExit(kPromptly), 128 + SIGKILL);
-    EXPECT_EQ(WaitForBootCount(boots_ + 1, 10s), boots_ + 1);
+    EXPECT_EQ(WaitForBootCount(boots_ + 1, 15s), boots_ + 1);
     std::this_thread::sleep_for(kPastTheTimeout);
     EXPECT_EQ(BootCount(), boots_ + 1);
 }
@@ -125,7 +126,7 @@ TEST_F(WatchdogDaemon, NoWayOutLeavesTheWatchdogRunning) {
     EXPECT_NE(daemon->Err().find("SIGTERM: leaving the watchdog running (--no-way-out)"),
               std::string::npos)
         << daemon->Err();
-    EXPECT_EQ(WaitForBootCount(boots_ + 1, 10s), boots_ + 1);
+    EXPECT_EQ(WaitForBootCount(boots_ + 1, 15s), boots_ + 1);
 }
 
 // A check that fails, or takes longer than its timeout, stops the triggers: the board resets,
@@ -143,7 +144,7 @@ TEST_F(WatchdogDaemon, FailingCheckLetsTheBoardReset) {
         const uint32_t before = BootCount();
         auto daemon = StartDaemon(With({"--check", c.check, "--check-timeout", "300"}));
         EXPECT_TRUE(daemon->WaitForErr(c.said, kPromptly)) << daemon->Err();
-        EXPECT_GE(WaitForBootCount(before + 1, 10s), before + 1) << c.check;
+        EXPECT_GE(WaitForBootCount(before + 1, 15s), before + 1) << c.check;
         EXPECT_TRUE(daemon->WaitForErr("the board was reset while the daemon ran", kPromptly))
             << daemon->Err();
         daemon->Signal(SIGTERM);
@@ -152,15 +153,15 @@ TEST_F(WatchdogDaemon, FailingCheckLetsTheBoardReset) {
 }
 
 // Another process restarts the watchdog with a shorter timeout than the daemon triggers in:
-// the board resets under the daemon, which notices by the boot counter, says so and starts
-// the watchdog again.
+// the board resets under the daemon, which notices by the boot counter at its first round
+// (10 s on, far past the other process's start), says so and starts the watchdog again.
 TEST_F(WatchdogDaemon, NoticesAResetUnderIt) {
-    auto daemon = StartDaemon({"--timeout", "6000", "--interval", "3000"});
+    auto daemon = StartDaemon({"--timeout", "20000", "--interval", "10000"});
     const RunResult other = RunProgram(kEapiPath, {"wdt", "start", "1000"}, root_.path());
     ASSERT_EQ(other.exitCode, 0) << other.err;
     const std::string said = "the board was reset while the daemon ran (boot counter " +
                              std::to_string(boots_) + " -> " + std::to_string(boots_ + 1) + ")";
-    EXPECT_TRUE(daemon->WaitForErr(said, kPromptly)) << daemon->Err();
+    EXPECT_TRUE(daemon->WaitForErr(said, 30s)) << daemon->Err();
     EXPECT_EQ(BootCount(), boots_ + 1);
     daemon->Signal(SIGTERM);
     EXPECT_EQ(daemon->WaitExit(kPromptly), 0) << daemon->Err();
@@ -249,8 +250,8 @@ TEST_F(WatchdogDaemon, TellsSystemdItIsReadyAndAlive) {
         kShortTimeouts,
         {"NOTIFY_SOCKET=" + (root_.path() / "notify.sock").string(), "WATCHDOG_USEC=400000"});
     ASSERT_TRUE(notify.WaitFor("READY=1", kPromptly)) << testing::PrintToString(notify.messages());
-    EXPECT_NE(notify.messages().back().find("STATUS=triggering every 400 ms, the board resets "
-                                            "2000 ms after the last trigger"),
+    EXPECT_NE(notify.messages().back().find("STATUS=triggering every 500 ms, the board resets "
+                                            "3000 ms after the last trigger"),
               std::string::npos)
         << notify.messages().back();
     int pings = 0;
