@@ -1,15 +1,18 @@
-// Sequences of EApi calls on the default simulated EC board, in-process: the library's
-// exported functions over the Linux backends of a system root of the process's own, the
-// board's HELVAC driver core published there, everything on a virtual clock. Every input
-// starts from a freshly loaded library and a board powered up afresh. Input: operations
+// Sequences of EApi calls on simulated EC boards, in-process: the library's exported
+// functions over the Linux backends of a system root of the process's own, the board's
+// drivers (HELVAC, and TOLMAR where the board has a Super-I/O chip) loaded there by their
+// entries, everything on a virtual clock. Every input starts from a freshly loaded library
+// and a board powered up afresh. Input: a byte choosing the board and its profiles (see
+// kSetups), then operations
 //   op % 27: 0 EApiLibInitialize, 1 EApiLibUnInitialize, 2-24 the other 23 functions in the
 //   header's order (their arguments from the input), 25/26 the clock advances by a word of
 //   milliseconds / seconds.
 // An identifier is a byte picking one the function knows (0xFF: any, a dword). A buffer is
 // as long as the call says; a flag byte may make a pointer null. Every call returns one of
-// the header's status codes.
+// the header's status codes, and the storage areas read back what was written and committed.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,18 +22,24 @@
 #include <vector>
 
 #include "drivers/helvac/helvac.h"
-#include "drivers/helvac/helvacioctl.h"
+#include "drivers/sarnok/tolmar.h"
+#include "drivers/sarnok/tolmarioctl.h"
 #include "fuzz/fuzz_support.h"
 #include "include/EApi.h"
 #include "lib/velmarstate.h"
+#include "platform/linux/driver_module.h"
 #include "platform/linux/hardware.h"
 #include "platform/linux/hardware_choice.h"
+#include "platform/linux/registry_store.h"
 #include "tests/support/test_system.h"
 
 namespace {
 
 using fuzzing::Finding;
 using fuzzing::Input;
+using platform::linux_backend::RegistryImage;
+using platform::linux_backend::RegKeyNode;
+using platform::linux_backend::RegValue;
 
 constexpr uint32_t kStringIds[] = {
     EAPI_ID_BOARD_MANUFACTURER_STR,  EAPI_ID_BOARD_NAME_STR,          EAPI_ID_BOARD_REVISION_STR,
@@ -116,13 +125,92 @@ uint32_t* Out(uint32_t* place, uint8_t flags, int bit) {
     return (flags >> bit & 1) != 0 ? nullptr : place;
 }
 
-EApiStatus_t Call(uint8_t op, Input& input, testing_support::VirtualClock& clock) {
+// What the storage areas must read back: the bytes the caller wrote, over those of the last
+// commit the library reported as done. A write or commit reported as failed leaves its bytes
+// unknown; so does a running watchdog, which may reset the board. The vendor area's registers
+// are the EC's I2C buffer: after a transfer they show its bytes until the next
+// initialisation opens the areas again.
+class StorageModel {
+  public:
+    static constexpr uint32_t kSize = 128;
+
+    StorageModel() {
+        for (size_t area = 0; area < 2; ++area) {
+            std::fill(std::begin(written_[area]), std::end(written_[area]), int16_t{-1});
+            std::fill(std::begin(saved_[area]), std::end(saved_[area]), int16_t{-1});
+        }
+    }
+
+    void Initialised(EApiStatus_t status) {
+        if (status == EAPI_STATUS_SUCCESS) {
+            i2cSinceOpen_ = false;
+        }
+    }
+    void UnInitialised(EApiStatus_t status) {
+        for (size_t area = 0; area < 2; ++area) {
+            for (uint32_t i = 0; i < kSize; ++i) {
+                if (written_[area][i] >= 0) {
+                    saved_[area][i] = status == EAPI_STATUS_SUCCESS ? written_[area][i] : -1;
+                    written_[area][i] = -1;
+                }
+            }
+        }
+    }
+    void Written(uint32_t id, uint32_t offset, const uint8_t* bytes, uint32_t count,
+                 EApiStatus_t status) {
+        const int area = Area(id);
+        for (uint32_t i = 0; area >= 0 && i < count && uint64_t{offset} + i < kSize; ++i) {
+            written_[area][offset + i] = status == EAPI_STATUS_SUCCESS ? bytes[i] : -1;
+            if (status != EAPI_STATUS_SUCCESS) {
+                saved_[area][offset + i] = -1;
+            }
+        }
+    }
+    void I2cUsed() { i2cSinceOpen_ = true; }
+    void WatchdogStarted() { gaveUp_ = true; }
+
+    void Read(uint32_t id, uint32_t offset, const uint8_t* bytes, uint32_t count,
+              EApiStatus_t status) const {
+        const int area = Area(id);
+        if (status != EAPI_STATUS_SUCCESS || bytes == nullptr || area < 0 || gaveUp_ ||
+            (area == 1 && i2cSinceOpen_)) {
+            return;
+        }
+        for (uint32_t i = 0; i < count && uint64_t{offset} + i < kSize; ++i) {
+            const int16_t expected = written_[area][offset + i] >= 0 ? written_[area][offset + i]
+                                                                     : saved_[area][offset + i];
+            if (expected >= 0 && bytes[i] != expected) {
+                Finding("storage area " + std::to_string(area) + " byte " +
+                        std::to_string(offset + i) + " reads " + std::to_string(bytes[i]) +
+                        ", not the " + std::to_string(expected) + " written or committed");
+            }
+        }
+    }
+
+  private:
+    static int Area(uint32_t id) {
+        return id == EAPI_ID_STORAGE_STD ? 0 : id == EAPI_ID_STORAGE_ZEP ? 1 : -1;
+    }
+
+    // -1: not known (a fresh board's areas hold what its description presets).
+    int16_t written_[2][kSize];
+    int16_t saved_[2][kSize];
+    bool i2cSinceOpen_ = false;
+    bool gaveUp_ = false;
+};
+
+EApiStatus_t Call(uint8_t op, Input& input, testing_support::VirtualClock& clock,
+                  StorageModel& storage) {
     uint32_t a = 0, b = 0, c = 0;
     switch (op) {
         case 0:
-            return EApiLibInitialize();
+            a = EApiLibInitialize();
+            storage.Initialised(a);
+            return a;
         case 1:
-            return EApiLibUnInitialize();
+            a = EApiLibUnInitialize();
+            storage.UnInitialised(a);
+            return a;
         case 2: {
             const uint32_t id = Id(input, kStringIds);
             const uint8_t flags = input.Byte();
@@ -162,7 +250,9 @@ EApiStatus_t Call(uint8_t op, Input& input, testing_support::VirtualClock& clock
             const uint32_t length = input.Byte();
             const uint32_t count = (flags & 2) != 0 ? input.Dword() : input.Byte();
             Buffer data(length, (flags & 1) != 0);
-            return EApiStorageAreaRead(id, offset, data.get(), length, count);
+            a = EApiStorageAreaRead(id, offset, data.get(), length, count);
+            storage.Read(id, offset, data.get(), std::min(length, count), a);
+            return a;
         }
         case 10: {
             const uint32_t id = Id(input, kStorageIds);
@@ -173,13 +263,16 @@ EApiStatus_t Call(uint8_t op, Input& input, testing_support::VirtualClock& clock
             if ((flags & 1) == 0) {
                 data.Fill(input, count);
             }
-            return EApiStorageAreaWrite(id, offset, data.get(), count);
+            a = EApiStorageAreaWrite(id, offset, data.get(), count);
+            storage.Written(id, offset, data.get(), data.get() == nullptr ? 0 : count, a);
+            return a;
         }
         case 11: {
             const uint32_t id = Id(input, kI2cIds);
             return EApiI2CGetBusCap(id, Out(&a, input.Byte(), 0));
         }
         case 12: {
+            storage.I2cUsed();
             const uint32_t id = Id(input, kI2cIds);
             const uint8_t flags = input.Byte();
             const uint8_t address = input.Byte();
@@ -195,6 +288,7 @@ EApiStatus_t Call(uint8_t op, Input& input, testing_support::VirtualClock& clock
                                        readCount);
         }
         case 13: {
+            storage.I2cUsed();
             const uint32_t id = Id(input, kI2cIds);
             const uint8_t flags = input.Byte();
             const uint32_t address = input.Word();
@@ -205,6 +299,7 @@ EApiStatus_t Call(uint8_t op, Input& input, testing_support::VirtualClock& clock
             return EApiI2CReadTransfer(id, address, command, data.get(), length, count);
         }
         case 14: {
+            storage.I2cUsed();
             const uint32_t id = Id(input, kI2cIds);
             const uint8_t flags = input.Byte();
             const uint32_t address = input.Word();
@@ -217,6 +312,7 @@ EApiStatus_t Call(uint8_t op, Input& input, testing_support::VirtualClock& clock
             return EApiI2CWriteTransfer(id, address, command, data.get(), count);
         }
         case 15: {
+            storage.I2cUsed();
             const uint32_t id = Id(input, kI2cIds);
             return EApiI2CProbeDevice(id, input.Word());
         }
@@ -229,6 +325,7 @@ EApiStatus_t Call(uint8_t op, Input& input, testing_support::VirtualClock& clock
         case 18:
             a = input.Dword();
             b = input.Dword();
+            storage.WatchdogStarted();
             return EApiWDogStart(a, b, input.Dword());
         case 19:
             return EApiWDogStop();
@@ -266,43 +363,89 @@ EApiStatus_t Call(uint8_t op, Input& input, testing_support::VirtualClock& clock
     }
 }
 
-// The process's system root: the default board chosen as its hardware.
+// The boards a root may run on, each with the profiles Quendal imports for it: the default
+// EC board; the EC board with an F81865 chip, its GPIO on TOLMAR; and that board with the
+// F81865 board's profiles, its watchdog, monitor and GPIO on TOLMAR.
+struct Setup {
+    const char* description;
+    const char* profiles[2];
+    bool tolmar;
+};
+
+constexpr Setup kSetups[] = {
+    {"sim/boards/default.json", {"sim/boards/EAPI_SIM1.pro", "sim/boards/SIM1.pro"}, false},
+    {"sim/boards/ec-sio.json",
+     {"sim/boards/ec-sio.pro/EAPI_MIX1.pro", "sim/boards/ec-sio.pro/MIX1.pro"},
+     true},
+    {"sim/boards/ec-sio.json",
+     {"sim/boards/sio-f81865.pro/EAPI_F865.pro", "sim/boards/sio-f81865.pro/F865.pro"},
+     true},
+};
+constexpr size_t kSetupCount = sizeof kSetups / sizeof kSetups[0];
+
+RegValue Text(const char* name, const std::string& text) {
+    RegValue value;
+    value.name = name;
+    value.type = win::kRegSz;
+    value.data.assign(text.begin(), text.end());
+    value.data.push_back(0);
+    return value;
+}
+
+// A driver's kernel host whose device is served in the root, as the driver module's is.
+class ServingHost : public fuzzing::DriverHost {
+  public:
+    ServingHost(kernel::PortIo& ports, kernel::KernelRegistry& registry, platform::Clock& clock,
+                testing_support::TestSystem& system)
+        : DriverHost(ports, registry, clock), system_(system) {}
+    win::NtStatus PublishDevice(const char*, const char* linkName, uint32_t,
+                                kernel::DriverCore* core) override {
+        return system_.PublishDevice(linkName, core) ? win::kStatusSuccess
+                                                     : win::kStatusObjectNameCollision;
+    }
+    void WithdrawDevice(const char* linkName) override { system_.WithdrawDevice(linkName); }
+
+  private:
+    testing_support::TestSystem& system_;
+};
+
+// The process's system root, on one of the boards.
 class Machine {
   public:
     Machine() {
         // The root goes into the scratch folder, which goes with the process.
         ::setenv("TMPDIR", fuzzing::ScratchFolder().c_str(), 1);
         system_ = std::make_unique<testing_support::TestSystem>();
-        if (!Choose(platform::linux_backend::kMachineValue,
-                    platform::linux_backend::kMachineSimulated) ||
-            !Choose(platform::linux_backend::kBoardValue,
-                    fuzzing::SourcePath("sim/boards/default.json"))) {
-            Finding("cannot choose the simulated board in " + system_->Root());
-        }
+        registry_ = std::make_unique<platform::linux_backend::StoreKernelRegistry>(Store());
     }
 
-    // The board powered up afresh, its driver core published as HELVAC.
-    void PowerUp() {
-        uint32_t error = 0;
-        std::string why;
-        const std::shared_ptr<platform::linux_backend::MachineHardware> hardware =
-            system_->Backend().system.Hardware(platform::linux_backend::kEcService, &error, &why);
-        ports_ = hardware == nullptr ? nullptr : hardware->Ports(&error, &why);
-        if (ports_ == nullptr) {
-            Finding("the board does not load: " + why);
+    // The board powered up afresh, its drivers loaded (their entries run) in the root.
+    void PowerUp(size_t setup) {
+        Install(setup);
+        helvac_ = Load(platform::linux_backend::kEcService, &helvacPorts_);
+        if (!win::NtSuccess(helvac::HelvacDriverEntry(helvac_.get()))) {
+            Finding("HELVAC does not load");
         }
-        device_ = std::make_unique<helvac::HelvacDevice>(*ports_, lock_);
-        if (!system_->PublishDevice(helvac::kLinkName, device_.get())) {
-            Finding("cannot publish HELVAC");
+        if (kSetups[setup].tolmar) {
+            tolmar_ = Load(sarnok::kServiceName, &tolmarPorts_);
+            if (!win::NtSuccess(sarnok::TolmarDriverEntry(tolmar_.get()))) {
+                Finding("TOLMAR does not load");
+            }
         }
     }
 
     // Everything back to before the library's first call and the board's power-up.
     void PowerDown() {
         VelmarResetState();
+        helvac::HelvacDriverUnload(helvac_.get());
+        if (tolmar_ != nullptr) {
+            sarnok::TolmarDriverUnload(tolmar_.get());
+        }
         system_->ResetDevices();
-        device_.reset();
-        ports_.reset();
+        helvac_.reset();
+        tolmar_.reset();
+        helvacPorts_.reset();
+        tolmarPorts_.reset();
         std::error_code ec;
         std::filesystem::remove_all(system_->Paths().StateDirectory(), ec);
         system_->clock.now = 0;
@@ -313,25 +456,69 @@ class Machine {
     }
 
     testing_support::VirtualClock& Clock() { return system_->clock; }
+    // Whether a driver's request lock was left held.
+    bool LockHeld() const {
+        return (helvac_ != nullptr && helvac_->lock.Held()) ||
+               (tolmar_ != nullptr && tolmar_->lock.Held());
+    }
 
   private:
-    bool Choose(const char* name, const std::string& text) {
-        platform::Registry& registry = system_->Backend().registry;
-        platform::RegKey key = 0;
-        if (registry.CreateKey(platform::linux_backend::kHardwareKey, &key) != win::kErrorSuccess) {
-            return false;
+    platform::linux_backend::RegistryStore& Store() { return system_->Backend().system.Store(); }
+
+    // The root's hardware and profiles, as the installer leaves them for the board.
+    void Install(size_t setup) {
+        if (installed_ == setup) {
+            return;
         }
-        const uint32_t result = registry.SetValue(key, name, win::kRegSz,
-                                                  reinterpret_cast<const uint8_t*>(text.c_str()),
-                                                  static_cast<uint32_t>(text.size() + 1));
-        registry.CloseKey(key);
-        return result == win::kErrorSuccess;
+        const Setup& board = kSetups[setup];
+        const uint32_t result = Store().Update([&board](RegistryImage& image) {
+            image.EraseTree("SOFTWARE\\ZEP");
+            RegKeyNode& hardware = image.Create(platform::linux_backend::kHardwareKey);
+            hardware.SetValue(Text(platform::linux_backend::kMachineValue,
+                                   platform::linux_backend::kMachineSimulated));
+            hardware.SetValue(
+                Text(platform::linux_backend::kBoardValue, fuzzing::SourcePath(board.description)));
+            for (const char* profile : board.profiles) {
+                RegistryImage values;
+                std::string error;
+                if (!platform::linux_backend::ParseRegistryText(fuzzing::ReadSourceFile(profile),
+                                                                &values, &error)) {
+                    Finding(std::string(profile) + ": " + error);
+                }
+                for (const auto& [folded, key] : values.Keys()) {
+                    for (const RegValue& value : key.values) {
+                        image.Create(key.path).SetValue(value);
+                    }
+                }
+            }
+            return win::kErrorSuccess;
+        });
+        if (result != win::kErrorSuccess) {
+            Finding("cannot install the board in " + system_->Root());
+        }
+        installed_ = setup;
+    }
+
+    // The kernel host of a service's driver over the root's hardware.
+    std::unique_ptr<ServingHost> Load(const char* service, std::shared_ptr<kernel::PortIo>* ports) {
+        uint32_t error = 0;
+        std::string why;
+        const std::shared_ptr<platform::linux_backend::MachineHardware> hardware =
+            system_->Backend().system.Hardware(service, &error, &why);
+        *ports = hardware == nullptr ? nullptr : hardware->Ports(&error, &why);
+        if (*ports == nullptr) {
+            Finding("the board does not load: " + why);
+        }
+        return std::make_unique<ServingHost>(**ports, *registry_, system_->clock, *system_);
     }
 
     std::unique_ptr<testing_support::TestSystem> system_;
-    fuzzing::PlainLock lock_;
-    std::shared_ptr<kernel::PortIo> ports_;
-    std::unique_ptr<helvac::HelvacDevice> device_;
+    std::unique_ptr<platform::linux_backend::StoreKernelRegistry> registry_;
+    size_t installed_ = kSetupCount;
+    std::shared_ptr<kernel::PortIo> helvacPorts_;
+    std::shared_ptr<kernel::PortIo> tolmarPorts_;
+    std::unique_ptr<ServingHost> helvac_;
+    std::unique_ptr<ServingHost> tolmar_;
 };
 
 }  // namespace
@@ -339,13 +526,17 @@ class Machine {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Machine* machine = new Machine;  // lives as long as the process
     Input input(data, size);
-    machine->PowerUp();
+    machine->PowerUp(input.Byte() % kSetupCount);
+    StorageModel storage;
     while (!input.Empty()) {
         const uint8_t op = input.Byte() % 27;
-        const EApiStatus_t status = Call(op, input, machine->Clock());
+        const EApiStatus_t status = Call(op, input, machine->Clock(), storage);
         if (std::find(std::begin(kStatuses), std::end(kStatuses), status) == std::end(kStatuses)) {
             Finding("call " + std::to_string(op) + " returned the unknown status " +
                     std::to_string(status));
+        }
+        if (machine->LockHeld()) {
+            Finding("call " + std::to_string(op) + " left a driver's request lock held");
         }
         machine->Clock().sleeps.clear();
     }

@@ -1,10 +1,13 @@
 #include "fuzz/fuzz_support.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -59,12 +62,33 @@ fs::path ScratchBase() {
     return "/tmp";
 }
 
+constexpr const char* kScratchPrefix = "eapi-fuzz-";
+
+// A run that crashed could not remove its folder: the next run does, once its process is gone.
+void RemoveFoldersOfEndedRuns(const fs::path& base) {
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(base, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kScratchPrefix, 0) != 0) {
+            continue;
+        }
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + std::strlen(kScratchPrefix), &end, 10);
+        if (pid > 0 && *end == '-' && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            fs::remove_all(entry.path(), ec);
+        }
+    }
+}
+
 class Scratch {
   public:
     Scratch() {
-        std::string pattern = (ScratchBase() / "eapi-fuzz-XXXXXX").string();
+        const fs::path base = ScratchBase();
+        RemoveFoldersOfEndedRuns(base);
+        std::string pattern =
+            (base / (kScratchPrefix + std::to_string(::getpid()) + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) {
-            Finding("cannot make a scratch folder in " + ScratchBase().string());
+            Finding("cannot make a scratch folder in " + base.string());
         }
         path_ = pattern;
     }
@@ -157,6 +181,10 @@ void OpenAndClose(kernel::DriverCore& core) {
             Finding("a create or close returned another status than it completed with");
         }
     }
+}
+
+void DriverHost::DebugPrint(const char* text) {
+    (void)std::strlen(text);
 }
 
 void PlainLock::Acquire() {

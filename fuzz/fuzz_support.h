@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/kernel.h"
+#include "platform/services.h"
 
 namespace fuzzing {
 
@@ -32,8 +33,9 @@ class Input {
     size_t at_ = 0;
 };
 
-// A folder of this process's own, made at the first call and removed when the process ends:
-// under $TMPDIR, else /dev/shm (flushing a file costs nothing there), else /tmp.
+// A folder of this process's own, made at the first call and removed when the process ends
+// (or by a later run, when this one crashed): under $TMPDIR, else /dev/shm (flushing a file
+// costs nothing there), else /tmp.
 const std::string& ScratchFolder();
 
 // A file of the source tree ("sim/boards/default.json").
@@ -43,6 +45,43 @@ std::string ReadSourceFile(const std::string& relative);
 bool ReadWholeFile(const std::string& path, std::string* contents);
 // Replaces a file with `contents`; stops the run when it cannot.
 void WriteWholeFile(const std::string& path, const std::string& contents);
+
+// The request lock of a driver serving one thread. Taken again before its release, a real
+// lock would never come back: that stops the run.
+class PlainLock : public kernel::RequestLock {
+  public:
+    void Acquire() override;
+    void Release() override;
+    bool Held() const { return held_; }
+
+  private:
+    bool held_ = false;
+};
+
+// What a driver core under test runs on: the given ports, registry and clock, a plain request
+// lock of its own, debug prints read through to their end and dropped, and a device that is
+// published nowhere (a harness that serves it overrides the two).
+class DriverHost : public kernel::KernelHost {
+  public:
+    DriverHost(kernel::PortIo& ports, kernel::KernelRegistry& registry, platform::Clock& clock)
+        : ports_(ports), registry_(registry), clock_(clock) {}
+    kernel::PortIo& Ports() override { return ports_; }
+    kernel::RequestLock& NewRequestLock() override { return lock; }
+    kernel::KernelRegistry& Registry() override { return registry_; }
+    void DelayMs(uint32_t ms) override { clock_.SleepMs(ms); }
+    void DebugPrint(const char* text) override;
+    win::NtStatus PublishDevice(const char*, const char*, uint32_t, kernel::DriverCore*) override {
+        return win::kStatusSuccess;
+    }
+    void WithdrawDevice(const char*) override {}
+
+    PlainLock lock;
+
+  private:
+    kernel::PortIo& ports_;
+    kernel::KernelRegistry& registry_;
+    platform::Clock& clock_;
+};
 
 // One device-control request as the I/O manager hands it to a driver with the buffered
 // method: one system buffer of the larger of the two lengths (none when both are 0) holding
@@ -60,17 +99,5 @@ void OpenAndClose(kernel::DriverCore& core);
 // What no input may cause: the message goes to stderr and the run stops as at a crash, so
 // libFuzzer keeps the input.
 [[noreturn]] void Finding(const std::string& what);
-
-// The request lock of a driver serving one thread. Taken again before its release, a real
-// lock would never come back: that stops the run.
-class PlainLock : public kernel::RequestLock {
-  public:
-    void Acquire() override;
-    void Release() override;
-    bool Held() const { return held_; }
-
-  private:
-    bool held_ = false;
-};
 
 }  // namespace fuzzing

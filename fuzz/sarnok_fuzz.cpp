@@ -140,33 +140,6 @@ class ImageRegistry : public kernel::KernelRegistry {
     }
 };
 
-class Host : public kernel::KernelHost {
-  public:
-    Host(kernel::PortIo& ports, testing_support::VirtualClock& clock)
-        : ports_(ports), clock_(clock) {}
-    kernel::PortIo& Ports() override { return ports_; }
-    kernel::RequestLock& NewRequestLock() override { return lock; }
-    kernel::KernelRegistry& Registry() override { return registry; }
-    void DelayMs(uint32_t ms) override {
-        clock_.SleepMs(ms);
-        clock_.sleeps.clear();
-    }
-    // Read through to its end, as the kernel's debug print does.
-    void DebugPrint(const char* text) override { printed += std::strlen(text); }
-    win::NtStatus PublishDevice(const char*, const char*, uint32_t, kernel::DriverCore*) override {
-        return win::kStatusSuccess;
-    }
-    void WithdrawDevice(const char*) override {}
-
-    fuzzing::PlainLock lock;
-    ImageRegistry registry;
-    size_t printed = 0;
-
-  private:
-    kernel::PortIo& ports_;
-    testing_support::VirtualClock& clock_;
-};
-
 // Each board's TOLMAR profile as Quendal imports it.
 const RegistryImage& Profile(size_t board) {
     static RegistryImage images[kBoardCount];
@@ -231,7 +204,8 @@ void SetFaults(sim::Board& board, uint8_t bits, fuzzing::Input& input) {
     chips.ports.faults = faults;
 }
 
-void Request(sarnok::Tolmar& device, Host& host, uint32_t code, fuzzing::Input& input) {
+void Request(sarnok::Tolmar& device, fuzzing::DriverHost& host, uint32_t code,
+             fuzzing::Input& input) {
     const uint8_t inputLength = input.Byte();
     const uint8_t outputLength = input.Byte();
     std::vector<uint8_t> in = input.Bytes(inputLength);
@@ -254,14 +228,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (board == nullptr) {
         Finding("a shipped board does not load: " + error);
     }
-    Host host(board->Ports(), clock);
-    host.registry.image = Profile(which);
+    ImageRegistry registry;
+    registry.image = Profile(which);
     const uint8_t options = input.Byte();
     const uint8_t overrides = input.Byte() % 32;
     for (uint8_t i = 0; i < overrides; ++i) {
-        Override(host.registry.image, input);
+        Override(registry.image, input);
     }
-    host.registry.unreadable = (options & 1) != 0;
+    registry.unreadable = (options & 1) != 0;
+    fuzzing::DriverHost host(board->Ports(), registry, clock);
 
     sarnok::Tolmar device(host);
     device.BindFamilies();
