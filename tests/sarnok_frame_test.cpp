@@ -195,6 +195,7 @@ TEST_F(SarnokFrameTest, AWatchdogWithoutStartOrReloadPortStaysUnbound) {
         r.Load();
         EXPECT_TRUE(r.device->config.loaded);
         EXPECT_EQ(r.device->wdt != nullptr, c.bound);
+        r.ports.Clear();  // the hardware monitor's detection probed the chips
         const uint32_t expected = c.bound ? 0 : kNotSupported;
         EXPECT_EQ(r.SetTimeout(30, kWdtUnitSeconds).error, expected);
         for (uint32_t code :
