@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "tools/tembrol/appicon.h"
+
 namespace tembrol {
 
 namespace {
@@ -158,6 +160,14 @@ TembrolWindow::TembrolWindow(EApiCalls& api, platform::Clock& clock)
     }
 }
 
+TembrolWindow::~TembrolWindow() {
+    for (HICON icon : {largeIcon_, smallIcon_}) {
+        if (icon != nullptr) {
+            DestroyIcon(icon);
+        }
+    }
+}
+
 bool TembrolWindow::Run(HINSTANCE instance, const std::string& screenshotFolder) {
     instance_ = instance;
     screenshotFolder_ = screenshotFolder;
@@ -203,6 +213,7 @@ INT_PTR CALLBACK TembrolWindow::MainProc(HWND dialog, UINT message, WPARAM wPara
 
 void TembrolWindow::OnInitDialog(HWND dialog) {
     main_ = dialog;
+    SetIcons();
     if (!CreateSheet()) {
         EndDialog(dialog, -1);
         return;
@@ -213,6 +224,20 @@ void TembrolWindow::OnInitDialog(HWND dialog) {
     if (!screenshotFolder_.empty()) {
         PostMessageW(dialog, kTakeScreenshots, 0, 0);
     }
+}
+
+// The application icon, resource 128, as the window's large and small icon, each at the size
+// the system shows it.
+void TembrolWindow::SetIcons() {
+    const auto load = [this](int metric) {
+        const int size = GetSystemMetrics(metric);
+        return static_cast<HICON>(
+            LoadImageW(instance_, MAKEINTRESOURCEW(kAppIconResource), IMAGE_ICON, size, size, 0));
+    };
+    largeIcon_ = load(SM_CXICON);
+    smallIcon_ = load(SM_CXSMICON);
+    SendMessageW(main_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(largeIcon_));
+    SendMessageW(main_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
 }
 
 bool TembrolWindow::CreateSheet() {

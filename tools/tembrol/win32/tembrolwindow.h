@@ -17,6 +17,7 @@ namespace tembrol {
 class TembrolWindow {
   public:
     TembrolWindow(EApiCalls& api, platform::Clock& clock);
+    ~TembrolWindow();
     TembrolWindow(const TembrolWindow&) = delete;
     TembrolWindow& operator=(const TembrolWindow&) = delete;
 
@@ -36,6 +37,7 @@ class TembrolWindow {
     static INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
     void OnInitDialog(HWND dialog);
+    void SetIcons();
     bool CreateSheet();
     void PlaceSheet();
     void OnDestroy();
@@ -50,6 +52,8 @@ class TembrolWindow {
     MainSheet sheet_;
     HWND main_ = nullptr;
     HWND sheetWindow_ = nullptr;
+    HICON largeIcon_ = nullptr;
+    HICON smallIcon_ = nullptr;
     bool started_ = false;
     bool ended_ = false;
     std::string screenshotFolder_;
