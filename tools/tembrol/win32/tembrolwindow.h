@@ -40,6 +40,7 @@ class TembrolWindow {
     void SetIcons();
     bool CreateSheet();
     void PlaceSheet();
+    void FitPage(HWND page);
     void OnDestroy();
     bool PageMessage(const PageSlot& slot, UINT message, WPARAM wParam, LPARAM lParam);
     bool WriteScreenshots();
