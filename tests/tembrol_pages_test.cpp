@@ -645,6 +645,33 @@ TEST(TembrolI2cPage, WritesZerosBeyondTheBytesTyped) {
 
 // ---- Both transfer pages ----
 
+// The storage page or the I2C page, as a case picks, opened with an area or block of `size`
+// bytes.
+struct TransferRig {
+    TransferRig(bool onStorage, uint32_t size) : onStorage(onStorage) {
+        api.storageSize = size;
+        api.i2cMax = size;
+        page.OnInitDialog();
+        page.OnSetActive();
+        api.calls.clear();
+    }
+    // Selects the function; on the I2C page, the address 50 as well.
+    void Choose(int function) {
+        host.Click(page, function);
+        if (!onStorage) {
+            host.Type(t::i2c::kAddress, "50");
+        }
+    }
+    void Start() { host.Click(page, onStorage ? t::storage::kStart : t::i2c::kStart); }
+
+    bool onStorage;
+    PageRig<t::CStoragePageB> storage{t::kStorageLayout};
+    PageRig<t::CI2CPageA> i2c{t::kI2cLayout};
+    FakeDialogHost& host = onStorage ? storage.host : i2c.host;
+    t::TembrolPage& page = onStorage ? static_cast<t::TembrolPage&>(storage.page) : i2c.page;
+    RecordingEApi& api = onStorage ? storage.api : i2c.api;
+};
+
 // An area or block of 0 bytes clamps every count to 0 and still makes the call, so that its
 // status shows; bytes typed are not stored, but a cut number is still refused.
 TEST(TembrolTransferPages, ASizeOfZeroStillMakesTheCall) {
@@ -662,32 +689,20 @@ TEST(TembrolTransferPages, ASizeOfZeroStillMakesTheCall) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        PageRig<t::CStoragePageB> storage(t::kStorageLayout);
-        PageRig<t::CI2CPageA> i2c(t::kI2cLayout);
-        FakeDialogHost& host = c.storage ? storage.host : i2c.host;
-        t::TembrolPage& page = c.storage ? static_cast<t::TembrolPage&>(storage.page) : i2c.page;
-        RecordingEApi& api = c.storage ? storage.api : i2c.api;
-        const int writeData = c.storage ? t::storage::kWriteData : t::i2c::kWriteData;
-        const int writeCount = c.storage ? t::storage::kWriteCount : t::i2c::kWriteCount;
-        const int returnCode = c.storage ? t::storage::kReturnCode : t::i2c::kReturnCode;
-        api.status["I2CWriteTransfer"] = EAPI_STATUS_INVALID_BLOCK_LENGTH;
-        page.OnInitDialog();
-        page.OnSetActive();
-        api.calls.clear();
-        host.Click(page, c.function);
-        if (!c.storage) {
-            host.Type(t::i2c::kAddress, "50");
-        }
-        host.Type(writeData, c.data);
-        host.Type(writeCount, "2");
-        host.Click(page, c.storage ? t::storage::kStart : t::i2c::kStart);
+        TransferRig rig(c.storage, 0);
+        rig.api.status["I2CWriteTransfer"] = EAPI_STATUS_INVALID_BLOCK_LENGTH;
+        rig.Choose(c.function);
+        rig.host.Type(c.storage ? t::storage::kWriteData : t::i2c::kWriteData, c.data);
+        rig.host.Type(c.storage ? t::storage::kWriteCount : t::i2c::kWriteCount, "2");
+        rig.Start();
         if (c.call != nullptr) {
-            EXPECT_EQ(api.calls, std::vector<std::string>{c.call});
-            EXPECT_TRUE(host.messages.empty());
-            EXPECT_NE(host.GetText(returnCode), "");
+            EXPECT_EQ(rig.api.calls, std::vector<std::string>{c.call});
+            EXPECT_TRUE(rig.host.messages.empty());
+            EXPECT_NE(rig.host.GetText(c.storage ? t::storage::kReturnCode : t::i2c::kReturnCode),
+                      "");
         } else {
-            EXPECT_TRUE(api.calls.empty());
-            EXPECT_EQ(host.messages, std::vector<std::string>{t::kHexTooLong});
+            EXPECT_TRUE(rig.api.calls.empty());
+            EXPECT_EQ(rig.host.messages, std::vector<std::string>{t::kHexTooLong});
         }
     }
 }
@@ -719,28 +734,15 @@ TEST(TembrolTransferPages, OnlyTheFieldsTheFunctionUsesAreValidated) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        PageRig<t::CStoragePageB> storage(t::kStorageLayout);
-        PageRig<t::CI2CPageA> i2c(t::kI2cLayout);
-        FakeDialogHost& host = c.storage ? storage.host : i2c.host;
-        t::TembrolPage& page = c.storage ? static_cast<t::TembrolPage&>(storage.page) : i2c.page;
-        RecordingEApi& api = c.storage ? storage.api : i2c.api;
-        api.storageSize = 256;
-        api.i2cMax = 32;
-        page.OnInitDialog();
-        page.OnSetActive();
-        api.calls.clear();
-        host.Click(page, c.typedUnder);
-        host.Type(c.count, c.typed);
-        host.Click(page, c.function);
-        if (!c.storage) {
-            host.Type(t::i2c::kAddress, "50");
-        }
-        host.focus = 0;
-        host.Click(page, c.storage ? t::storage::kStart : t::i2c::kStart);
-        EXPECT_TRUE(host.messages.empty());
-        EXPECT_EQ(host.focus, 0);
-        EXPECT_EQ(api.calls, std::vector<std::string>{c.call});
-        EXPECT_EQ(host.GetText(c.count), c.countAfter);
+        TransferRig rig(c.storage, c.storage ? 256 : 32);
+        rig.host.Click(rig.page, c.typedUnder);
+        rig.host.Type(c.count, c.typed);
+        rig.Choose(c.function);
+        rig.Start();
+        EXPECT_TRUE(rig.host.messages.empty());
+        EXPECT_EQ(rig.host.focus, 0);
+        EXPECT_EQ(rig.api.calls, std::vector<std::string>{c.call});
+        EXPECT_EQ(rig.host.GetText(c.count), c.countAfter);
     }
     // An enabled count is refused as before.
     I2cRig rig;

@@ -223,8 +223,9 @@ class RecordingEApi : public EApiCalls {
         return v;
     }
     void Fill(void* buffer, uint32_t count) {
-        if (writeOutputs) {
-            std::memcpy(buffer, readBytes.data(), std::min<size_t>(count, readBytes.size()));
+        const size_t n = std::min<size_t>(count, readBytes.size());
+        if (writeOutputs && n > 0) {  // an empty buffer may have no address
+            std::memcpy(buffer, readBytes.data(), n);
         }
     }
     void Keep(void* buffer, uint32_t count) {
