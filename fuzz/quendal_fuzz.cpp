@@ -26,7 +26,11 @@ void CheckProfile(const std::string& text) {
     std::vector<ProfileValue> values;
     std::string problem;
     if (!ParseProfile(text, &values, &problem)) {
-        if (problem.rfind("line ", 0) != 0) {
+        // A text refused as a whole (UTF-16, or no section and no export title) has no
+        // line to name; every other refusal says where the text went wrong.
+        const bool wholeText = problem.rfind("the text is UTF-16", 0) == 0 ||
+                               problem.rfind("no [HKEY_LOCAL_MACHINE", 0) == 0;
+        if (!wholeText && problem.rfind("line ", 0) != 0) {
             Finding("a malformed profile refused without its line: " + problem);
         }
         return;
