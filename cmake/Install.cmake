@@ -88,6 +88,24 @@ endif()
 file(GLOB manual_pages ${CMAKE_SOURCE_DIR}/tools/*/*.1 ${CMAKE_SOURCE_DIR}/samples/*/*.1
      ${CMAKE_SOURCE_DIR}/setup/*/*.1)
 install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+# The services' systemd units (tools/*/*.service.in) name the programs where they are
+# installed, which is known only when installing (/usr in a package).
+if(IS_ABSOLUTE ${CMAKE_INSTALL_BINDIR})
+  set(unit_bindir ${CMAKE_INSTALL_BINDIR})
+else()
+  set(unit_bindir "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}")
+endif()
+file(GLOB service_units ${CMAKE_SOURCE_DIR}/tools/*/*.service.in)
+foreach(unit IN LISTS service_units)
+  get_filename_component(unit_name ${unit} NAME_WLE)
+  install(CODE "
+    set(BINDIR \"${unit_bindir}\")
+    string(MD5 unit_key \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+    set(unit_file \"${CMAKE_BINARY_DIR}/install/units-\${unit_key}/${unit_name}\")
+    configure_file(\"${unit}\" \"\${unit_file}\" @ONLY)
+    file(INSTALL \"\${unit_file}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\")
+  " COMPONENT runtime)
+endforeach()
 
 # --- simulated boards and board profiles -------------------------------------------------------
 
@@ -172,4 +190,5 @@ set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
+include(${CMAKE_SOURCE_DIR}/cmake/PythonPackage.cmake)
 include(CPack)

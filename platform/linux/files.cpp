@@ -217,18 +217,14 @@ bool LinuxFiles::ListDirectory(const char* path, std::vector<std::string>* names
     return true;
 }
 
+// As DeleteFileA: a folder is not removed (unlink refuses it, as Windows does, with access
+// denied).
 bool LinuxFiles::Remove(const char* path) {
-    const std::string file = ToLinuxPath(path);
-    if (::unlink(file.c_str()) == 0) {
-        return true;
-    }
-    const int error = errno;
-    struct stat st;
-    if ((error == EISDIR || error == EPERM) && ::lstat(file.c_str(), &st) == 0 &&
-        S_ISDIR(st.st_mode)) {
-        return ::rmdir(file.c_str()) == 0 || Fail(errno);
-    }
-    return Fail(error);
+    return ::unlink(ToLinuxPath(path).c_str()) == 0 || Fail(errno);
+}
+
+bool LinuxFiles::RemoveFolder(const char* path) {
+    return ::rmdir(ToLinuxPath(path).c_str()) == 0 || Fail(errno);
 }
 
 }  // namespace platform::linux_backend

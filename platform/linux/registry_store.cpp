@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,8 +22,14 @@ constexpr const char* kHeader = "Windows Registry Editor Version 5.00";
 constexpr const char* kOldHeader = "REGEDIT4";
 constexpr const char* kHive = "HKEY_LOCAL_MACHINE";
 
+// As FoldCase compares, without a copy of either name: every read of the store compares each
+// value it adds with those before it.
 bool SameName(const std::string& a, const std::string& b) {
-    return FoldCase(a) == FoldCase(b);
+    const auto fold = [](char c) {
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return fold(x) == fold(y); });
 }
 
 std::string Trimmed(const std::string& s) {
