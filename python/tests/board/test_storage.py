@@ -51,19 +51,22 @@ def test_what_one_process_writes_the_next_reads(sim_board: SimBoard,
     assert board.storage.standard.read()[32:48] == standard
 
 
-def test_a_write_the_board_cannot_keep_is_told_at_close(sim_board: SimBoard) -> None:
+def test_storage_without_an_ec_is_an_error(sim_board: SimBoard) -> None:
     if sim_board.has_ec:
         pytest.skip("a board with an EC keeps what is written")
     result = run_python("""
 import velmar
-try:
-    with velmar.Board() as board:
-        board.storage.standard.write(0, b"lost")
-except velmar.WriteError as error:
-    print(error.function, error.name)
+with velmar.Board() as board:
+    for call in (lambda: board.storage.standard.write(0, b"lost"),
+                 lambda: board.storage.standard.read(0, 4)):
+        try:
+            call()
+        except velmar.EApiError as error:
+            print(error.function, error.name)
 """)
     assert result.returncode == 0, result.stderr
-    assert result.stdout.split() == ["EApiLibUnInitialize", "EAPI_STATUS_WRITE_ERROR"]
+    assert result.stdout.split() == ["EApiStorageAreaWrite", "EAPI_STATUS_WRITE_ERROR",
+                                     "EApiStorageAreaRead", "EAPI_STATUS_READ_ERROR"]
 
 
 @pytest.mark.parametrize("offset, length, error", [
@@ -81,18 +84,22 @@ def test_bad_reads_are_refused(board: velmar.Board, offset: int, length: int,
         board.storage.standard.read(offset, length)
 
 
-def test_a_read_to_the_end_from_past_the_end_is_refused(board: velmar.Board) -> None:
-    assert len(board.storage.standard.read(100)) == 28
+def test_a_read_to_the_end_from_past_the_end_is_refused(sim_board: SimBoard,
+                                                       board: velmar.Board) -> None:
+    if sim_board.has_ec:
+        assert len(board.storage.standard.read(100)) == 28
     with pytest.raises(velmar.InvalidBlockLength):
         board.storage.standard.read(128)
 
 
-def test_bad_writes_are_refused_and_change_nothing(board: velmar.Board) -> None:
-    before = board.storage.standard.read()
+def test_bad_writes_are_refused_and_change_nothing(sim_board: SimBoard,
+                                                   board: velmar.Board) -> None:
+    before = board.storage.standard.read() if sim_board.has_ec else None
     with pytest.raises(velmar.InvalidBlockLength):
         board.storage.standard.write(127, b"ab")
     with pytest.raises(ValueError):
         board.storage.standard.write((1 << 32) + 5, b"ab")
     with pytest.raises(velmar.InvalidParameter):
         board.storage.standard.write(0, b"")
-    assert board.storage.standard.read() == before
+    if before is not None:
+        assert board.storage.standard.read() == before
