@@ -905,6 +905,7 @@ void Board::BindChips() {
 template <class Chip>
 void Board::AddChip(std::unique_ptr<Chip> chip) {
     chip->Attach(ports_);
+    chip->LeaveTimeToTheBoard();
     Chip* view = chip.get();
     bringUpToTime_.push_back([view] { view->BringUpToTime(); });
     chips_.push_back(std::move(chip));

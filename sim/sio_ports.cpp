@@ -42,7 +42,9 @@ uint8_t PlainPortsChip::In(uint16_t port) {
     if (!state_.faults.Answer()) {
         return 0xFF;
     }
-    Advance(clock_.NowMs());
+    if (OwnTime()) {
+        Advance(clock_.NowMs());
+    }
     Access(port, false, 0);
     const int dio = DioIndex(port);
     if (dio >= 0) {
@@ -57,7 +59,9 @@ void PlainPortsChip::Out(uint16_t port, uint8_t value) {
     if (!state_.faults.Answer()) {
         return;
     }
-    Advance(clock_.NowMs());
+    if (OwnTime()) {
+        Advance(clock_.NowMs());
+    }
     Access(port, true, value);
     const int dio = DioIndex(port);
     if (dio >= 0) {

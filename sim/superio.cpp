@@ -157,7 +157,9 @@ uint8_t SuperIoChip::In(uint16_t port) {
     if (!config_.faults.Answer()) {
         return 0xFF;
     }
-    Advance(Now());
+    if (OwnTime()) {
+        Advance(Now());
+    }
     if (port == config_.indexPort) {
         return config_.configMode ? config_.index : 0xFF;
     }
@@ -171,7 +173,9 @@ void SuperIoChip::Out(uint16_t port, uint8_t value) {
     if (!config_.faults.Answer()) {
         return;
     }
-    Advance(Now());
+    if (OwnTime()) {
+        Advance(Now());
+    }
     if (port == config_.indexPort) {
         IndexWrite(value);
     } else if (port == config_.indexPort + 1) {

@@ -53,11 +53,18 @@ class AttachedDevice : public PortDevice {
     AttachedDevice& operator=(const AttachedDevice&) = delete;
     void Detach();
 
+    // On a board, the board brings its chips up to time before each access it lets through
+    // (the accesses of one request share the time it began), so the chip need not at every
+    // port access as a chip on its own does.
+    void LeaveTimeToTheBoard() { ownTime_ = false; }
+
   protected:
     void Claim(PortSpace& space, uint16_t first, uint16_t count);
+    bool OwnTime() const { return ownTime_; }
 
   private:
     PortSpace* space_ = nullptr;
+    bool ownTime_ = true;
 };
 
 // The configuration side of a chip: the entry-key state machine and the register file of the
