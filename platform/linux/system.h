@@ -41,8 +41,6 @@ struct SystemPaths {
     std::string SystemDirectory() const { return root + "/Windows/System32"; }
     std::string DriversDirectory() const { return root + "/Windows/System32/Drivers"; }
     std::string StateDirectory() const { return root + "/state"; }
-    // The simulated machine's firmware ROM window; when the root has none, the window is
-    // read from the real machine's memory.
     // state/<board-file-stem>.state
     std::string BoardStatePath(const std::string& description) const;
     // state/<board-file-stem>.board: the running board's memory, shared by every process.
