@@ -20,7 +20,6 @@ namespace platform::linux_backend {
 class MachineHardware;
 class RealMachine;
 class SimulatedMachine;
-struct SharedBoard;
 
 // Where the machine's facilities are. The root is $EAPI_ROOT when set, else /var/lib/eapi;
 // the hardware paths can be pointed elsewhere by tests.
@@ -93,9 +92,6 @@ class LinuxSystem {
     // *why, when the root chose none.
     std::shared_ptr<MachineHardware> Hardware(const std::string& service, uint32_t* error,
                                               std::string* why);
-    // The simulated board the EC driver runs on, loaded; null with the reason when the root
-    // chose no simulated board or it does not load. For looking at the board's chips.
-    std::shared_ptr<SharedBoard> EcBoard(std::string* error);
     // Lets go of the hardware (the boards' state files keep what they saved).
     void DropHardware();
     // The clock simulated boards run on.
