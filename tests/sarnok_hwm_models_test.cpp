@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -452,6 +453,11 @@ const FanControlCase kFanControlCases[] = {
      3},
     {"F81865Mode2", FanChip::F81865, 0x1010, {0, 2, 0}, false, {}},
 };
+
+// A case shows as its name in the test's output.
+void PrintTo(const FanControlCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SarnokFanControl : public SarnokHwmModelTest,
                          public ::testing::WithParamInterface<FanControlCase> {
