@@ -7,7 +7,7 @@
 #include <string>
 
 #include "include/EApi.h"
-#include "lib/ecregaccess.h"
+#include "lib/helvacclient.h"
 
 // The id of the board string that always answers "Empty".
 constexpr uint32_t kBoardStringIdEmpty = 0xFFFFFFFF;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "lib/ecregaccess.h"
+#include "lib/helvacclient.h"
 
 struct GpioEcState {
     EcRegRequest request;

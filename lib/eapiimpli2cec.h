@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "lib/ecregaccess.h"
+#include "lib/helvacclient.h"
 
 // Size of each staging area; the EC's data buffer itself has 256 bytes.
 constexpr uint32_t kI2cStagingSize = 1024;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "lib/ecregaccess.h"
+#include "lib/helvacclient.h"
 
 constexpr uint32_t kStorageAreaCount = 2;
 constexpr uint32_t kStorageAreaMaxSize = 128;

@@ -1,10 +1,10 @@
 #include "lib/eapiimplwdttolmar.h"
 
 #include "include/EApi.h"
-#include "lib/eapiimplwdtec.h"
 #include "lib/eapitrace.h"
 #include "lib/tolmarclient.h"
 #include "lib/velmarstate.h"
+#include "lib/wdogrules.h"
 
 uint32_t EApiWDogGetCapImplTolmar(uint32_t* pMaxDelay, uint32_t* pMaxEventTimeout,
                                   uint32_t* pMaxResetTimeout) {

@@ -13,18 +13,7 @@ struct LibState {
     win::Handle tolmarHandle = 0;
 };
 
-// The EC driver's service name (also its display name), driver file, the executable path the
-// service records, the copy destination below the system directory, and the caption of the
-// installation notice. The device path is the driver's own (helvacioctl.h).
-constexpr const char* kHelvacServiceName = "HELVAC";
-constexpr const char* kHelvacDriverFile = "helvac.sys";
-constexpr const char* kHelvacImagePath = "System32\\Drivers\\helvac.sys";
-constexpr const char* kHelvacDriversSubPath = "\\Drivers\\helvac.sys";
-constexpr const char* kInstallCaption = "PRESKA";
-
 uint32_t EApiLibInitializeImpl();
 uint32_t EApiLibUnInitializeImpl();
 
 void ComInitForWmi();
-win::Handle HelvacOpenDevice();
-void HelvacInstallService();

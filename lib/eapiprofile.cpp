@@ -12,12 +12,6 @@ constexpr const char* kProfileKey = "SOFTWARE\\ZEP\\EAPI_PROFILE";
 // Every value is queried into an area of this size; longer data is ignored.
 constexpr uint32_t kValueArea = 16;
 
-struct ProfileValue {
-    const char* name;
-    uint32_t BoardProfile::*variable;
-    uint32_t defaultValue;  // applied only when the EC device is usable
-};
-
 // The key's schema, in the order the values are read. The defaults describe an EC board:
 // watchdog, GPIO and storage on the EC, board strings from the operating system, the fixed
 // values from the library, the measured values from the EC.
@@ -81,6 +75,10 @@ uint32_t LittleEndian32(const uint8_t* data, uint32_t size) {
 }
 
 }  // namespace
+
+std::span<const ProfileValue> ProfileSchema() {
+    return kProfileSchema;
+}
 
 void LoadBoardProfile() {
     BoardProfile& profile = Velmar().profile;

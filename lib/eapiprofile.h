@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 // Back-end selectors of the watchdog and GPIO families.
 constexpr uint32_t kBackendTolmar = 2;
@@ -57,5 +58,16 @@ struct BoardProfile {
     uint32_t TOLMAR_ID_HWMON_FAN_CPU = 0;
     uint32_t TOLMAR_ID_HWMON_FAN_SYSTEM = 0;
 };
+
+// One value of the key: its name, its variable, and its default, applied only when the EC
+// device is usable.
+struct ProfileValue {
+    const char* name;
+    uint32_t BoardProfile::*variable;
+    uint32_t defaultValue;
+};
+
+// The key's schema, in the order the values are read (BoardProfile's order).
+std::span<const ProfileValue> ProfileSchema();
 
 void LoadBoardProfile();

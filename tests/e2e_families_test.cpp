@@ -46,7 +46,7 @@ class E2eEcBoard : public ::testing::Test {
     // The board the HELVAC service runs on, loaded by the library's first open.
     std::shared_ptr<SharedBoard> Board() {
         std::string error;
-        std::shared_ptr<SharedBoard> board = system.Backend().system.EcBoard(&error);
+        std::shared_ptr<SharedBoard> board = system.EcBoard(&error);
         EXPECT_NE(board, nullptr) << error;
         return board;
     }
@@ -482,7 +482,7 @@ TEST(E2eDisplay, TheLevelReadIsThatOfThePolicysPowerSource) {
         EXPECT_EQ(bright, c.bright);
 
         ASSERT_EQ(EApiVgaSetBacklightBrightness(EAPI_ID_BACKLIGHT_1, 153), EAPI_STATUS_SUCCESS);
-        std::shared_ptr<SharedBoard> shared = system.Backend().system.EcBoard(&error);
+        std::shared_ptr<SharedBoard> shared = system.EcBoard(&error);
         ASSERT_NE(shared, nullptr) << error;
         {
             const auto hold = shared->board->Hold();

@@ -68,7 +68,7 @@ class SioBoardTest : public ::testing::Test {
     // port access of any program would).
     void OnBoard(const std::function<void(sim::Board&)>& use) {
         std::string error;
-        std::shared_ptr<SharedBoard> board = system.Backend().system.EcBoard(&error);
+        std::shared_ptr<SharedBoard> board = system.EcBoard(&error);
         ASSERT_NE(board, nullptr) << error;
         const auto hold = board->board->Hold();
         board->board->BringUpToTime();

@@ -4,125 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "include/EApi.h"
 #include "lib/eapiapi.h"
 #include "lib/velmarstate.h"
-#include "tests/support/fake_platform.h"
-#include "tests/support/trace_recorder.h"
+#include "tests/support/i2c_front_end_fixture.h"
 
 namespace {
 
-bool g_failArrayNew = false;
-
-}  // namespace
-
-// The working buffer comes from the nothrow array form; a test can make it fail.
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    if (g_failArrayNew) {
-        return nullptr;
-    }
-    try {
-        return ::operator new[](size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-namespace {
-
-using testing_support::EcAccess;
-using testing_support::FakePlatform;
-using testing_support::TraceRecorder;
+using testing_support::EcTransfer;
 
 constexpr EApiStatus_t IP = EAPI_STATUS_INVALID_PARAMETER;
 
-// The EC's I2C mailbox registers.
-constexpr uint16_t kCommand = 0x0160;
-constexpr uint16_t kAddress = 0x0161;
-constexpr uint16_t kStatus = 0x0162;
-constexpr uint16_t kMaxBlock = 0x0163;
-constexpr uint16_t kWriteCount = 0x0164;
-constexpr uint16_t kReadCount = 0x0165;
-constexpr uint16_t kData = 0x0400;
-
-// One transfer as the EC's registers received it.
-struct EcTransfer {
-    uint8_t address = 0;
-    uint8_t writeCount = 0;
-    uint8_t readCount = 0;
-    std::vector<uint8_t> data;
-    bool operator==(const EcTransfer&) const = default;
-};
-
-void PrintTo(const EcTransfer& t, std::ostream* os) {
-    *os << "addr " << int(t.address) << " w " << int(t.writeCount) << " r " << int(t.readCount)
-        << " data";
-    for (uint8_t b : t.data) {
-        *os << " " << int(b);
-    }
-}
-
-class I2cFrontEndTest : public ::testing::Test {
-  protected:
-    static constexpr uint8_t kDevice = 0xA0;  // the one device on the bus
-
-    void SetUp() override {
-        VelmarResetState();
-        board.ec.regs[kMaxBlock] = 255;
-        // The EC's I2C master: a start runs the transfer against the device at kDevice, which
-        // answers its reads with 0x60, 0x61, ...
-        board.ec.onWrite = [](uint16_t address, uint8_t value, std::map<uint16_t, uint8_t>& regs) {
-            if (address != kCommand || value != 1) {
-                return;
-            }
-            regs[kCommand] = 0;
-            if (regs[kAddress] != kDevice) {
-                regs[kStatus] = 0x04;
-                return;
-            }
-            for (int i = 0; i < regs[kReadCount]; ++i) {
-                regs[static_cast<uint16_t>(kData + i)] = static_cast<uint8_t>(0x60 + i);
-            }
-            regs[kStatus] = regs[kReadCount] > 0 ? 0x80 : 0x08;
-        };
-        ASSERT_EQ(EApiLibInitialize(), EAPI_STATUS_SUCCESS);
-        board.ec.log.clear();
-        trace.Clear();
-    }
-    void TearDown() override {
-        g_failArrayNew = false;
-        VelmarResetState();
-    }
-
-    // The transfers started since the last check, from the EC's register writes.
-    std::vector<EcTransfer> Transfers() {
-        std::vector<EcTransfer> transfers;
-        EcTransfer current;
-        for (const EcAccess& a : board.ec.Writes()) {
-            if (a.address == kAddress) {
-                current = EcTransfer{a.value, 0, 0, {}};
-            } else if (a.address == kWriteCount) {
-                current.writeCount = a.value;
-            } else if (a.address == kReadCount) {
-                current.readCount = a.value;
-            } else if (a.address >= kData && a.address < kData + 256) {
-                current.data.push_back(a.value);
-            } else if (a.address == kCommand) {
-                transfers.push_back(current);
-            }
-        }
-        board.ec.log.clear();
-        return transfers;
-    }
-
-    FakePlatform board;
-    TraceRecorder trace;
-};
+class I2cFrontEndTest : public testing_support::I2cFrontEndFixture {};
 
 TEST(I2cPrefixTest, AddressAndCommandEncodings) {
     struct Case {
@@ -308,38 +204,6 @@ TEST_F(I2cFrontEndTest, LargestBufferLengthDoesNotWrapTheLimit) {
               EAPI_STATUS_SUCCESS);
     EXPECT_FALSE(trace.HasMessage(" pBuffer Overflow PreventedReadBCnt>RBufLen+1\n"));
     EXPECT_EQ(Transfers(), (std::vector<EcTransfer>{{kDevice, 0, 4, {}}}));
-}
-
-// A write the bus refuses anyway is refused before a working buffer is asked for and the
-// caller's bytes are copied into it: the length it claims may be more than its buffer holds.
-TEST_F(I2cFrontEndTest, OverLongWriteIsRefusedBeforeTheCallersBytesAreRead) {
-    uint8_t data[4] = {};
-    g_failArrayNew = true;  // an allocation would show as EAPI_STATUS_ALLOC_ERROR
-    // With one command byte and the address byte, 255 data bytes exceed the limit of 256.
-    for (uint32_t claimed : {255u, 4096u, 0x7FFFFFFFu, 0xFFFFFFF0u}) {
-        SCOPED_TRACE(claimed);
-        trace.Clear();
-        EXPECT_EQ(EApiI2CWriteTransfer(0, kDevice, 0x10, data, claimed),
-                  EAPI_STATUS_INVALID_BLOCK_LENGTH);
-        EXPECT_EQ(trace.Last('E').message, "WriteBCnt>(pMaxBlkLen+1)\n");
-        EXPECT_EQ(EApiI2CWriteTransfer(2, kDevice, 0x80001234, data, claimed),
-                  EAPI_STATUS_UNSUPPORTED);
-    }
-    g_failArrayNew = false;
-    EXPECT_TRUE(board.ec.log.empty());
-}
-
-TEST_F(I2cFrontEndTest, NoWorkingBufferNoTransfer) {
-    uint8_t data[2] = {1, 2};
-    g_failArrayNew = true;
-    for (uint32_t cmd : {0x10u, EAPI_I2C_NO_CMD}) {
-        trace.Clear();
-        // The buffer is asked for before the bus is looked at.
-        EXPECT_EQ(EApiI2CWriteTransfer(1, kDevice, cmd, data, 2), EAPI_STATUS_ALLOC_ERROR);
-        EXPECT_EQ(trace.Last('E').message, "Error Allocating Memory\n");
-    }
-    g_failArrayNew = false;
-    EXPECT_TRUE(Transfers().empty());
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "include/EApi.h"
-#include "lib/eapiinit.h"
+#include "lib/helvacclient.h"
 #include "lib/tolmarhwmon.h"
 #include "lib/velmarstate.h"
 #include "tests/support/fake_platform.h"

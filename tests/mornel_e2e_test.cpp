@@ -238,7 +238,7 @@ class RecordingConsole : public MornelConsole {
     // The AC and DC levels of the board's panel, -1 when there is no board.
     std::pair<int, int> PanelLevels() {
         std::string error;
-        const auto board = system_.Backend().system.EcBoard(&error);
+        const auto board = system_.EcBoard(&error);
         if (board == nullptr || board->board->display() == nullptr) {
             return {-1, -1};
         }

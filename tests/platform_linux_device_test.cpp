@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "drivers/helvac/helvacioctl.h"
-#include "lib/eapiinit.h"
+#include "lib/helvacclient.h"
 #include "platform/kernel.h"
 #include "platform/linux/backends.h"
 #include "platform/linux/driver_module.h"

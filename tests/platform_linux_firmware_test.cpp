@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/firmware_window.h"
+#include "platform/linux/backends.h"
 #include "tests/support/test_system.h"
 
 namespace {
@@ -23,11 +23,11 @@ TEST(FirmwareWindow, SimulatedBoardsCarryTheMarkerTheirDescriptionGives) {
     TestSystem system;
     std::vector<uint8_t> window;
     std::string error;
-    EXPECT_FALSE(ReadFirmwareWindow(system.Backend().system, &window, &error));
+    EXPECT_FALSE(system.Backend().firmware.Read(&window, &error));
     EXPECT_NE(error.find("does not say which hardware it runs on"), std::string::npos) << error;
 
     ASSERT_TRUE(system.SetServiceParameter("HELVAC", "Board", TestSystem::DefaultBoard()));
-    ASSERT_TRUE(ReadFirmwareWindow(system.Backend().system, &window, &error)) << error;
+    ASSERT_TRUE(system.Backend().firmware.Read(&window, &error)) << error;
     ASSERT_EQ(window.size(), 0x10000u);
     const size_t marker = Find(window, "$$ZEP-SIM1");
     ASSERT_NE(marker, std::string::npos);
@@ -53,7 +53,7 @@ TEST(FirmwareWindow, SimulatedBoardsCarryTheMarkerTheirDescriptionGives) {
             system.WriteFile("boards/b.json", std::string("{") + c.firmware + "}");
         ASSERT_TRUE(system.SetServiceParameter("HELVAC", "Board", board));
         error.clear();
-        const bool read = ReadFirmwareWindow(system.Backend().system, &window, &error);
+        const bool read = system.Backend().firmware.Read(&window, &error);
         EXPECT_EQ(read, c.error[0] == '\0') << error;
         if (c.error[0] != '\0') {
             EXPECT_NE(error.find(c.error), std::string::npos) << error;

@@ -1,9 +1,15 @@
-// The board profile: defaults only when the EC device is usable, each value name wired to its
-// variable, values of any type taken by their first four bytes, too long or empty values
-// ignored, a missing key reported to the debugger, and no reset within the process.
+// The board profile: its schema against the profile files the tree ships, defaults only when
+// the EC device is usable, each value name wired to its variable, values of any type taken by
+// their first four bytes, too long or empty values ignored, a missing key reported to the
+// debugger, and no reset within the process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,55 +24,62 @@ using testing_support::FakePlatform;
 
 const std::string kProfile = "SOFTWARE\\ZEP\\EAPI_PROFILE";
 
-struct ProfileEntry {
-    const char* name;
-    uint32_t BoardProfile::*variable;
-    uint32_t ecDefault;
+namespace fs = std::filesystem;
+
+// One value line of a shipped profile file: "NAME"=dword:0000000N.
+struct ShippedValue {
+    std::string name;
+    uint32_t value;
 };
 
-// The key's schema as the profile files name it, with the EC board's defaults.
-const ProfileEntry kSchema[] = {
-    {"WDT", &BoardProfile::WDT, 3},
-    {"STORAGE", &BoardProfile::STORAGE, 3},
-    {"GPIO", &BoardProfile::GPIO, 3},
-    {"RESOURCE_BOARD_MANUFACTURER_STR", &BoardProfile::RESOURCE_BOARD_MANUFACTURER_STR, 1},
-    {"RESOURCE_BOARD_NAME_STR", &BoardProfile::RESOURCE_BOARD_NAME_STR, 1},
-    {"RESOURCE_BOARD_SERIAL_STR", &BoardProfile::RESOURCE_BOARD_SERIAL_STR, 1},
-    {"RESOURCE_BOARD_BIOS_REVISION_STR", &BoardProfile::RESOURCE_BOARD_BIOS_REVISION_STR, 1},
-    {"RESOURCE_BOARD_PLATFORM_TYPE_STR", &BoardProfile::RESOURCE_BOARD_PLATFORM_TYPE_STR, 1},
-    {"RESOURCE_GET_EAPI_SPEC_VERSION", &BoardProfile::RESOURCE_GET_EAPI_SPEC_VERSION, 1},
-    {"RESOURCE_BOARD_BOOT_COUNTER_VAL", &BoardProfile::RESOURCE_BOARD_BOOT_COUNTER_VAL, 3},
-    {"RESOURCE_BOARD_RUNNING_TIME_METER_VAL", &BoardProfile::RESOURCE_BOARD_RUNNING_TIME_METER_VAL,
-     3},
-    {"RESOURCE_BOARD_PNPID_VAL", &BoardProfile::RESOURCE_BOARD_PNPID_VAL, 1},
-    {"RESOURCE_BOARD_PLATFORM_REV_VAL", &BoardProfile::RESOURCE_BOARD_PLATFORM_REV_VAL, 1},
-    {"RESOURCE_BOARD_DRIVER_VERSION_VAL", &BoardProfile::RESOURCE_BOARD_DRIVER_VERSION_VAL, 1},
-    {"RESOURCE_BOARD_LIB_VERSION_VAL", &BoardProfile::RESOURCE_BOARD_LIB_VERSION_VAL, 1},
-    {"RESOURCE_HWMON_CPU_TEMP", &BoardProfile::RESOURCE_HWMON_CPU_TEMP, 3},
-    {"RESOURCE_HWMON_CHIPSET_TEMP", &BoardProfile::RESOURCE_HWMON_CHIPSET_TEMP, 0},
-    {"RESOURCE_HWMON_SYSTEM_TEMP", &BoardProfile::RESOURCE_HWMON_SYSTEM_TEMP, 3},
-    {"RESOURCE_HWMON_VOLTAGE_VCORE", &BoardProfile::RESOURCE_HWMON_VOLTAGE_VCORE, 3},
-    {"RESOURCE_HWMON_VOLTAGE_2V5", &BoardProfile::RESOURCE_HWMON_VOLTAGE_2V5, 0},
-    {"RESOURCE_HWMON_VOLTAGE_3V3", &BoardProfile::RESOURCE_HWMON_VOLTAGE_3V3, 3},
-    {"RESOURCE_HWMON_VOLTAGE_VBAT", &BoardProfile::RESOURCE_HWMON_VOLTAGE_VBAT, 3},
-    {"RESOURCE_HWMON_VOLTAGE_5V", &BoardProfile::RESOURCE_HWMON_VOLTAGE_5V, 3},
-    {"RESOURCE_HWMON_VOLTAGE_5VSB", &BoardProfile::RESOURCE_HWMON_VOLTAGE_5VSB, 0},
-    {"RESOURCE_HWMON_VOLTAGE_12V", &BoardProfile::RESOURCE_HWMON_VOLTAGE_12V, 3},
-    {"RESOURCE_HWMON_FAN_CPU", &BoardProfile::RESOURCE_HWMON_FAN_CPU, 3},
-    {"RESOURCE_HWMON_FAN_SYSTEM", &BoardProfile::RESOURCE_HWMON_FAN_SYSTEM, 3},
-    {"TOLMAR_ID_HWMON_CPU_TEMP", &BoardProfile::TOLMAR_ID_HWMON_CPU_TEMP, 0},
-    {"TOLMAR_ID_HWMON_CHIPSET_TEMP", &BoardProfile::TOLMAR_ID_HWMON_CHIPSET_TEMP, 0},
-    {"TOLMAR_ID_HWMON_SYSTEM_TEMP", &BoardProfile::TOLMAR_ID_HWMON_SYSTEM_TEMP, 0},
-    {"TOLMAR_ID_HWMON_VOLTAGE_VCORE", &BoardProfile::TOLMAR_ID_HWMON_VOLTAGE_VCORE, 0},
-    {"TOLMAR_ID_HWMON_VOLTAGE_2V5", &BoardProfile::TOLMAR_ID_HWMON_VOLTAGE_2V5, 0},
-    {"TOLMAR_ID_HWMON_VOLTAGE_3V3", &BoardProfile::TOLMAR_ID_HWMON_VOLTAGE_3V3, 0},
-    {"TOLMAR_ID_HWMON_VOLTAGE_VBAT", &BoardProfile::TOLMAR_ID_HWMON_VOLTAGE_VBAT, 0},
-    {"TOLMAR_ID_HWMON_VOLTAGE_5V", &BoardProfile::TOLMAR_ID_HWMON_VOLTAGE_5V, 0},
-    {"TOLMAR_ID_HWMON_VOLTAGE_5VSB", &BoardProfile::TOLMAR_ID_HWMON_VOLTAGE_5VSB, 0},
-    {"TOLMAR_ID_HWMON_VOLTAGE_12V", &BoardProfile::TOLMAR_ID_HWMON_VOLTAGE_12V, 0},
-    {"TOLMAR_ID_HWMON_FAN_CPU", &BoardProfile::TOLMAR_ID_HWMON_FAN_CPU, 0},
-    {"TOLMAR_ID_HWMON_FAN_SYSTEM", &BoardProfile::TOLMAR_ID_HWMON_FAN_SYSTEM, 0},
-};
+// The values of a profile file's EAPI_PROFILE section, in the file's order.
+std::vector<ShippedValue> ShippedValues(const fs::path& file) {
+    std::ifstream in(file);
+    std::vector<ShippedValue> values;
+    std::string line;
+    bool inProfile = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.starts_with("[")) {
+            inProfile = line == "[HKEY_LOCAL_MACHINE\\" + kProfile + "]";
+            continue;
+        }
+        const size_t close = line.find("\"=dword:");
+        if (inProfile && line.starts_with("\"") && close != std::string::npos) {
+            values.push_back(
+                {line.substr(1, close - 1),
+                 static_cast<uint32_t>(std::stoul(line.substr(close + 8), nullptr, 16))});
+        }
+    }
+    return values;
+}
+
+// Every board profile the tree ships: sim/boards/EAPI_*.pro and those of the boards' folders.
+std::vector<fs::path> ShippedProfiles() {
+    std::vector<fs::path> files;
+    for (const auto& entry :
+         fs::recursive_directory_iterator(fs::path(EAPI_SOURCE_DIR) / "sim/boards")) {
+        if (entry.path().filename().string().starts_with("EAPI_") &&
+            entry.path().extension() == ".pro") {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The schema's position of a value name; -1 when it has none.
+int SchemaIndex(const std::string& name) {
+    const std::span<const ProfileValue> schema = ProfileSchema();
+    for (size_t i = 0; i < schema.size(); ++i) {
+        if (name == schema[i].name) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
 
 class ProfileTest : public ::testing::Test {
   protected:
@@ -84,10 +97,59 @@ class ProfileTest : public ::testing::Test {
     FakePlatform board;
 };
 
+// The schema's variables are BoardProfile's, each once, in its order.
+TEST(ProfileSchemaTest, CoversEveryVariableInDeclarationOrder) {
+    constexpr size_t kVariables = sizeof(BoardProfile) / sizeof(uint32_t);
+    ASSERT_EQ(ProfileSchema().size(), kVariables);
+    for (size_t i = 0; i < kVariables; ++i) {
+        BoardProfile profile;
+        profile.*ProfileSchema()[i].variable = 1;
+        uint32_t words[kVariables];
+        std::memcpy(words, &profile, sizeof words);
+        for (size_t j = 0; j < kVariables; ++j) {
+            EXPECT_EQ(words[j], i == j ? 1u : 0u) << ProfileSchema()[i].name << " word " << j;
+        }
+    }
+}
+
+// The files the installer imports name only values of the schema, each once, in its order.
+TEST(ProfileSchemaTest, ShippedProfilesNameItsValuesInItsOrder) {
+    const std::vector<fs::path> files = ShippedProfiles();
+    ASSERT_GE(files.size(), 2u);
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.string());
+        const std::vector<ShippedValue> values = ShippedValues(file);
+        EXPECT_FALSE(values.empty());
+        int last = -1;
+        for (const ShippedValue& v : values) {
+            const int index = SchemaIndex(v.name);
+            EXPECT_NE(index, -1) << v.name << " is not a value of the profile";
+            EXPECT_GT(index, last) << v.name << " out of the schema's order";
+            last = index;
+        }
+    }
+}
+
+// The defaults describe the default EC board: its shipped profile, 0 where it names nothing.
+TEST(ProfileSchemaTest, EcDefaultsAreTheDefaultBoardsProfile) {
+    const std::vector<ShippedValue> values =
+        ShippedValues(fs::path(EAPI_SOURCE_DIR) / "sim/boards/EAPI_SIM1.pro");
+    ASSERT_FALSE(values.empty());
+    for (const ProfileValue& e : ProfileSchema()) {
+        uint32_t shipped = 0;
+        for (const ShippedValue& v : values) {
+            if (v.name == e.name) {
+                shipped = v.value;
+            }
+        }
+        EXPECT_EQ(e.defaultValue, shipped) << e.name;
+    }
+}
+
 TEST_F(ProfileTest, NoKeyWithEcGivesTheEcBoardDefaults) {
     LoadBoardProfile();
-    for (const ProfileEntry& e : kSchema) {
-        EXPECT_EQ(Profile().*e.variable, e.ecDefault) << e.name;
+    for (const ProfileValue& e : ProfileSchema()) {
+        EXPECT_EQ(Profile().*e.variable, e.defaultValue) << e.name;
     }
     EXPECT_EQ(board.ui.debug, std::vector<std::string>{" Open key fail error code = 2"});
     EXPECT_EQ(board.registry.opened, std::vector<std::string>{kProfile});
@@ -105,7 +167,7 @@ TEST_F(ProfileTest, OpenErrorCodeIsReported) {
 TEST_F(ProfileTest, WithoutEcOnlyTheRegistryConfigures) {
     WithEc(false);
     LoadBoardProfile();
-    for (const ProfileEntry& e : kSchema) {
+    for (const ProfileValue& e : ProfileSchema()) {
         EXPECT_EQ(Profile().*e.variable, 0u) << e.name;
     }
     // Zero handles count as unusable too.
@@ -118,13 +180,13 @@ TEST_F(ProfileTest, WithoutEcOnlyTheRegistryConfigures) {
 
 TEST_F(ProfileTest, EachValueNameSetsItsOwnVariableInSchemaOrder) {
     uint32_t number = 100;
-    for (const ProfileEntry& e : kSchema) {
+    for (const ProfileValue& e : ProfileSchema()) {
         board.registry.SetDword(kProfile, e.name, number++);
     }
     LoadBoardProfile();
     number = 100;
     std::vector<std::string> order;
-    for (const ProfileEntry& e : kSchema) {
+    for (const ProfileValue& e : ProfileSchema()) {
         EXPECT_EQ(Profile().*e.variable, number++) << e.name;
         order.emplace_back(e.name);
     }

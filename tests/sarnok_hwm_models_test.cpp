@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -309,229 +310,234 @@ TEST_F(SarnokHwmModelTest, RecordPerMember) {
     }
 }
 
-// Each mode reaches the chip's drive registers; refusals answer STATUS_UNSUCCESSFUL.
-TEST_F(SarnokHwmModelTest, FanControlModesAndRefusals) {
-    struct Case {
-        std::string name;
-        std::function<uint32_t()> arrange;
-        std::array<uint8_t, 8> request;  // fan, mode, value, off, start, -, start duty, slope
-        bool accepted;
-        std::function<void()> check;  // what the chip holds (and does) afterwards
-    };
-    sim::It87* ite = nullptr;
-    sim::W83627* winbond = nullptr;
-    sim::Sch3114* smsc = nullptr;
-    sim::F81865* fintek = nullptr;
-    auto putIte = [&](uint16_t id) {
-        ite = &Put<sim::It87>(sim::MakeIt87State({.chipId = id}));
-        for (uint16_t& rpm : ite->state.monitor.fanFullRpm) {
-            rpm = 3000;
+// Fan control on each chip: each mode reaches the chip's drive registers; a refusal answers
+// STATUS_UNSUCCESSFUL and leaves the chip as it was.
+enum class FanChip { It87, W83627, Sch3114, F81865 };
+
+// A drive register afterwards: (register & mask) == value, bank 0 of the monitor.
+struct RegisterHolds {
+    uint8_t reg;
+    uint8_t mask;
+    uint8_t value;
+};
+
+struct FanControlCase {
+    const char* name;
+    FanChip chip;
+    uint16_t chipId;                 // unused for the SCH3114
+    std::array<uint8_t, 8> request;  // fan, mode, value, off, start, -, start duty, slope
+    bool accepted;
+    std::vector<RegisterHolds> registers;
+    int stoppedFan = 0;      // the record's fan (1-4) that reads 0 afterwards; 0: none checked
+    int drivenFan = -1;      // the chip's fan whose speed is checked; -1: none
+    uint32_t drivenRpm = 0;  // ... and its speed
+    uint8_t it87Version = 0x08;
+};
+
+const FanControlCase kFanControlCases[] = {
+    {"It87OnOffSwitchesFan1Off", FanChip::It87, 0x8718, {0, 0, 0}, true, {{0x13, 0x71, 0x70}}, 1},
+    {"It87OnOffOfFan4ThroughItsPwmRegister",
+     FanChip::It87,
+     0x8718,
+     {3, 0, 0},
+     true,
+     {{0x88, 0xFF, 0x00}},
+     4},
+    {"It87ManualDuty",
+     FanChip::It87,
+     0x8718,
+     {1, 1, 0x40},
+     true,
+     {{0x13, 0x72, 0x72}, {0x16, 0xFF, 0x40}},
+     0,
+     1,
+     3000u * 0x40 / 0x7F},
+    // Slope code 5: the steepest slope and start PWM bit 7.
+    {"It87VersionKAutomaticSlopeCode5",
+     FanChip::It87,
+     0x8718,
+     {2, 2, 0, 30, 45, 0, 0x20, 5},
+     true,
+     {{0x17, 0xFF, 0x82},
+      {0x70, 0xFF, 30},
+      {0x71, 0xFF, 45},
+      {0x72, 0xFF, 0x3C},
+      {0x73, 0xFF, 0xA0},
+      {0x74, 0xFF, 0x3F}}},
+    {"It87VersionKAutomaticSlopeCode3",
+     FanChip::It87,
+     0x8718,
+     {0, 2, 0, 30, 45, 0, 0xA0, 3},
+     true,
+     {{0x63, 0xFF, 0x20}, {0x64, 0xFF, 0x20}}},
+    // Slope code 4: start PWM bit 7, no slope bits.
+    {"It87VersionKAutomaticSlopeCode4",
+     FanChip::It87,
+     0x8718,
+     {1, 2, 0, 30, 45, 0, 0x20, 4},
+     true,
+     {{0x6B, 0xFF, 0xA0}, {0x6C, 0xFF, 0x00}}},
+    {"It87VersionKAutomaticSlopeCode0",
+     FanChip::It87,
+     0x8718,
+     {4, 2, 0, 30, 45, 0, 0xA0, 0x08},
+     true,
+     {{0x89, 0xFF, 0x80}, {0x9B, 0xFF, 0x20}, {0x9C, 0xFF, 0x00}}},
+    {"It87VersionIAutomaticKeepsTheSlopeCode",
+     FanChip::It87,
+     0x8712,
+     {0, 2, 0, 30, 45, 0, 0xA0, 0x0D},
+     true,
+     {{0x63, 0xFF, 0x20}, {0x64, 0xFF, 0x05}},
+     0,
+     -1,
+     0,
+     0x07},
+    {"It87FanIndex5", FanChip::It87, 0x8718, {5, 1, 1}, false, {}},
+    {"It87Fan3BeforeVersionI", FanChip::It87, 0x8783, {3, 1, 1}, false, {{0x88, 0xFF, 0x7F}}},
+    {"It87Mode3", FanChip::It87, 0x8718, {0, 3, 1}, false, {}},
+    {"W83627OnOffSwitchesFan1Off",
+     FanChip::W83627,
+     0x88,
+     {0, 0, 0},
+     true,
+     {{0x04, 0xFF, 0xF2}, {0x01, 0xFF, 0x00}},
+     1},
+    {"W83627ManualDutyDoublesTheValue",
+     FanChip::W83627,
+     0x88,
+     {2, 1, 100},
+     true,
+     {{0x11, 0xFF, 200}}},
+    // Refused before the fan's configuration changes.
+    {"W83627Mode2",
+     FanChip::W83627,
+     0x88,
+     {1, 2, 1},
+     false,
+     {{0x04, 0xFF, 0xFF}, {0x03, 0xFF, 0xFF}}},
+    {"W83627Fan4HasNoConfigurationRegister", FanChip::W83627, 0x88, {4, 1, 1}, false, {}},
+    {"W83627Chip52ControlsFans0To2", FanChip::W83627, 0x52, {3, 1, 1}, false, {}},
+    {"W83627ChipA2ControlsFans0To1", FanChip::W83627, 0xA2, {2, 1, 1}, false, {}},
+    {"Sch3114OnOffSwitchesFan1Off", FanChip::Sch3114, 0, {0, 0, 0}, true, {{0x5C, 0xFF, 0x9F}}, 1},
+    {"Sch3114ManualDuty",
+     FanChip::Sch3114,
+     0,
+     {0, 1, 0x7F},
+     true,
+     {{0x5C, 0xFF, 0xFF}, {0x30, 0xFF, 0x7F}},
+     0,
+     0,
+     3000u * 0x7F / 0xFF},
+    {"Sch3114FanIndex3", FanChip::Sch3114, 0, {3, 0, 0}, false, {}},
+    {"Sch3114Mode2", FanChip::Sch3114, 0, {0, 2, 0}, false, {}},
+    {"F81865Duty127RunsFullyOn",
+     FanChip::F81865,
+     0x0704,
+     {0, 1, 127},
+     true,
+     {{0xA3, 0xFF, 255}, {0x96, 0x03, 0x03}}},
+    {"F81865Duty126",
+     FanChip::F81865,
+     0x0704,
+     {1, 1, 126},
+     true,
+     {{0xB3, 0xFF, 252}, {0x96, 0x0C, 0x0C}}},
+    {"F81865Chip0704HasNoFanIndex2", FanChip::F81865, 0x0704, {2, 0, 0}, false, {}},
+    {"F81865Chip1010SwitchesFan3Off",
+     FanChip::F81865,
+     0x1010,
+     {2, 0, 0},
+     true,
+     {{0x96, 0x30, 0x30}, {0xC3, 0xFF, 0x00}},
+     3},
+    {"F81865Mode2", FanChip::F81865, 0x1010, {0, 2, 0}, false, {}},
+};
+
+// A case shows as its name in the test's output.
+void PrintTo(const FanControlCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SarnokFanControl : public SarnokHwmModelTest,
+                         public ::testing::WithParamInterface<FanControlCase> {
+  protected:
+    // Puts the case's chip on the bus, set up as the boards have it, and binds the monitor to
+    // it. monitor and rpm then reach the chip.
+    void Arrange(const FanControlCase& c) {
+        uint32_t type = 0;
+        switch (c.chip) {
+            case FanChip::It87: {
+                sim::It87& ite = Put<sim::It87>(
+                    sim::MakeIt87State({.chipId = c.chipId, .version = c.it87Version}));
+                for (uint16_t& full : ite.state.monitor.fanFullRpm) {
+                    full = 3000;
+                }
+                monitor = &ite.state.monitor;
+                rpm = [&ite](int fan) { return ite.chip.FanRpm(fan); };
+                type = kChipIt87;
+                break;
+            }
+            case FanChip::W83627: {
+                sim::W83627& winbond = PutW83627(static_cast<uint8_t>(c.chipId));
+                winbond.state.monitor.regs[0][0x04] = 0xFF;
+                winbond.state.monitor.fanFullRpm[0] = 3000;
+                monitor = &winbond.state.monitor;
+                rpm = [&winbond](int fan) { return winbond.chip.FanRpm(fan); };
+                type = kChipW83627;
+                break;
+            }
+            case FanChip::Sch3114: {
+                sim::Sch3114& smsc = Put<sim::Sch3114>(sim::MakeSch3114State({}));
+                smsc.state.monitor.regs[0][0x5C] = 0x7F;
+                smsc.state.monitor.fanFullRpm[0] = 3000;
+                monitor = &smsc.state.monitor;
+                rpm = [&smsc](int fan) { return smsc.chip.FanRpm(fan); };
+                type = kChipSch3114;
+                break;
+            }
+            case FanChip::F81865: {
+                sim::F81865& fintek = Put<sim::F81865>(sim::MakeF81865State({.chipId = c.chipId}));
+                fintek.state.monitor.fanFullRpm[2] = 3000;
+                monitor = &fintek.state.monitor;
+                type = kChipF81865;
+                break;
+            }
         }
-        return kChipIt87;
-    };
-    auto iteReg = [&](uint8_t reg) { return ite->state.monitor.regs[0][reg]; };
-    auto putWinbond = [&](uint8_t id) {
-        winbond = &PutW83627(id);
-        winbond->state.monitor.regs[0][0x04] = 0xFF;
-        winbond->state.monitor.fanFullRpm[0] = 3000;
-        return kChipW83627;
-    };
-    auto putSmsc = [&] {
-        smsc = &Put<sim::Sch3114>(sim::MakeSch3114State({}));
-        smsc->state.monitor.regs[0][0x5C] = 0x7F;
-        smsc->state.monitor.fanFullRpm[0] = 3000;
-        return kChipSch3114;
-    };
-    auto putFintek = [&](uint16_t id) {
-        fintek = &Put<sim::F81865>(sim::MakeF81865State({.chipId = id}));
-        fintek->state.monitor.fanFullRpm[2] = 3000;
-        return kChipF81865;
-    };
-    auto fintekReg = [&](uint8_t reg) { return fintek->state.monitor.regs[0][reg]; };
-    const std::vector<Case> cases = {
-        {"IT87 on/off switches fan 1 off",
-         [&] { return putIte(0x8718); },
-         {0, 0, 0},
-         true,
-         [&] {
-             EXPECT_EQ(iteReg(0x13) & 0x71, 0x70);
-             EXPECT_EQ(Fan(Data(), 1), 0u);
-         }},
-        {"IT87 on/off of fan 4 through its PWM register",
-         [&] { return putIte(0x8718); },
-         {3, 0, 0},
-         true,
-         [&] {
-             EXPECT_EQ(iteReg(0x88), 0);
-             EXPECT_EQ(Fan(Data(), 4), 0u);
-         }},
-        {"IT87 manual duty",
-         [&] { return putIte(0x8718); },
-         {1, 1, 0x40},
-         true,
-         [&] {
-             EXPECT_EQ(iteReg(0x13) & 0x72, 0x72);
-             EXPECT_EQ(iteReg(0x16), 0x40);
-             EXPECT_EQ(ite->chip.FanRpm(1), 3000u * 0x40 / 0x7F);
-         }},
-        {"IT87 version K automatic, slope code 5: steepest slope and start PWM bit 7",
-         [&] { return putIte(0x8718); },
-         {2, 2, 0, 30, 45, 0, 0x20, 5},
-         true,
-         [&] {
-             EXPECT_EQ(iteReg(0x17), 0x82);
-             EXPECT_EQ(iteReg(0x70), 30);
-             EXPECT_EQ(iteReg(0x71), 45);
-             EXPECT_EQ(iteReg(0x72), 0x3C);
-             EXPECT_EQ(iteReg(0x73), 0xA0);
-             EXPECT_EQ(iteReg(0x74), 0x3F);
-         }},
-        {"IT87 version K automatic, slope code 3",
-         [&] { return putIte(0x8718); },
-         {0, 2, 0, 30, 45, 0, 0xA0, 3},
-         true,
-         [&] {
-             EXPECT_EQ(iteReg(0x63), 0x20);
-             EXPECT_EQ(iteReg(0x64), 0x20);
-         }},
-        {"IT87 version K automatic, slope code 4: start PWM bit 7, no slope bits",
-         [&] { return putIte(0x8718); },
-         {1, 2, 0, 30, 45, 0, 0x20, 4},
-         true,
-         [&] {
-             EXPECT_EQ(iteReg(0x6B), 0xA0);
-             EXPECT_EQ(iteReg(0x6C), 0x00);
-         }},
-        {"IT87 version K automatic, slope code 0",
-         [&] { return putIte(0x8718); },
-         {4, 2, 0, 30, 45, 0, 0xA0, 0x08},
-         true,
-         [&] {
-             EXPECT_EQ(iteReg(0x89), 0x80);
-             EXPECT_EQ(iteReg(0x9B), 0x20);
-             EXPECT_EQ(iteReg(0x9C), 0x00);
-         }},
-        {"IT87 version I automatic keeps the slope code",
-         [&] {
-             ite = &Put<sim::It87>(sim::MakeIt87State({.chipId = 0x8712, .version = 0x07}));
-             return kChipIt87;
-         },
-         {0, 2, 0, 30, 45, 0, 0xA0, 0x0D},
-         true,
-         [&] {
-             EXPECT_EQ(iteReg(0x63), 0x20);
-             EXPECT_EQ(iteReg(0x64), 0x05);
-         }},
-        {"IT87 fan index 5", [&] { return putIte(0x8718); }, {5, 1, 1}, false, [] {}},
-        {"IT87 fan 3 before version I",
-         [&] { return putIte(0x8783); },
-         {3, 1, 1},
-         false,
-         [&] { EXPECT_EQ(iteReg(0x88), 0x7F); }},
-        {"IT87 mode 3", [&] { return putIte(0x8718); }, {0, 3, 1}, false, [] {}},
-        {"W83627 on/off switches fan 1 off",
-         [&] { return putWinbond(0x88); },
-         {0, 0, 0},
-         true,
-         [&] {
-             EXPECT_EQ(winbond->state.monitor.regs[0][0x04], 0xF2);
-             EXPECT_EQ(winbond->state.monitor.regs[0][0x01], 0x00);
-             EXPECT_EQ(Fan(Data(), 1), 0u);
-         }},
-        {"W83627 manual duty doubles the value",
-         [&] { return putWinbond(0x88); },
-         {2, 1, 100},
-         true,
-         [&] { EXPECT_EQ(winbond->state.monitor.regs[0][0x11], 200); }},
-        {"W83627 mode 2 is refused before the fan's configuration changes",
-         [&] { return putWinbond(0x88); },
-         {1, 2, 1},
-         false,
-         [&] {
-             EXPECT_EQ(winbond->state.monitor.regs[0][0x04], 0xFF);
-             EXPECT_EQ(winbond->state.monitor.regs[0][0x03], 0xFF);
-         }},
-        {"W83627 fan 4 has no configuration register",
-         [&] { return putWinbond(0x88); },
-         {4, 1, 1},
-         false,
-         [] {}},
-        {"W83627 chip 0x52 controls fans 0-2",
-         [&] { return putWinbond(0x52); },
-         {3, 1, 1},
-         false,
-         [] {}},
-        {"W83627 chip 0xA2 controls fans 0-1",
-         [&] { return putWinbond(0xA2); },
-         {2, 1, 1},
-         false,
-         [] {}},
-        {"SCH3114 on/off switches fan 1 off",
-         [&] { return putSmsc(); },
-         {0, 0, 0},
-         true,
-         [&] {
-             EXPECT_EQ(smsc->state.monitor.regs[0][0x5C], 0x9F);
-             EXPECT_EQ(Fan(Data(), 1), 0u);
-         }},
-        {"SCH3114 manual duty",
-         [&] { return putSmsc(); },
-         {0, 1, 0x7F},
-         true,
-         [&] {
-             EXPECT_EQ(smsc->state.monitor.regs[0][0x5C], 0xFF);
-             EXPECT_EQ(smsc->state.monitor.regs[0][0x30], 0x7F);
-             EXPECT_EQ(smsc->chip.FanRpm(0), 3000u * 0x7F / 0xFF);
-         }},
-        {"SCH3114 fan index 3", [&] { return putSmsc(); }, {3, 0, 0}, false, [] {}},
-        {"SCH3114 mode 2", [&] { return putSmsc(); }, {0, 2, 0}, false, [] {}},
-        {"F81865 duty 127 runs fully on",
-         [&] { return putFintek(0x0704); },
-         {0, 1, 127},
-         true,
-         [&] {
-             EXPECT_EQ(fintekReg(0xA3), 255);
-             EXPECT_EQ(fintekReg(0x96) & 0x03, 0x03);
-         }},
-        {"F81865 duty 126",
-         [&] { return putFintek(0x0704); },
-         {1, 1, 126},
-         true,
-         [&] {
-             EXPECT_EQ(fintekReg(0xB3), 252);
-             EXPECT_EQ(fintekReg(0x96) & 0x0C, 0x0C);
-         }},
-        {"F81865 chip 0x0704 has no fan index 2",
-         [&] { return putFintek(0x0704); },
-         {2, 0, 0},
-         false,
-         [] {}},
-        {"F81865 chip 0x1010 switches fan 3 off",
-         [&] { return putFintek(0x1010); },
-         {2, 0, 0},
-         true,
-         [&] {
-             EXPECT_EQ(fintekReg(0x96) & 0x30, 0x30);
-             EXPECT_EQ(fintekReg(0xC3), 0);
-             EXPECT_EQ(Fan(Data(), 3), 0u);
-         }},
-        {"F81865 mode 2", [&] { return putFintek(0x1010); }, {0, 2, 0}, false, [] {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        chips.clear();
-        Load(c.arrange());
-        ASSERT_NE(rig.device->hwm, nullptr);
-        const SarnokRig::Reply reply = FanControl(c.request);
-        EXPECT_EQ(reply.ok, c.accepted);
-        if (c.accepted) {
-            EXPECT_EQ(reply.returned, 8u);
-        } else {
-            EXPECT_EQ(reply.error, win::kErrorGenFailure);
-        }
-        c.check();
+        Load(type);
+    }
+
+    sim::SioMonitor* monitor = nullptr;
+    std::function<uint32_t(int)> rpm;
+};
+
+TEST_P(SarnokFanControl, ReachesTheChipOrIsRefused) {
+    const FanControlCase& c = GetParam();
+    Arrange(c);
+    ASSERT_NE(rig.device->hwm, nullptr);
+    const SarnokRig::Reply reply = FanControl(c.request);
+    EXPECT_EQ(reply.ok, c.accepted);
+    if (c.accepted) {
+        EXPECT_EQ(reply.returned, 8u);
+    } else {
+        EXPECT_EQ(reply.error, win::kErrorGenFailure);
+    }
+    for (const RegisterHolds& r : c.registers) {
+        EXPECT_EQ(monitor->regs[0][r.reg] & r.mask, r.value) << "register " << int(r.reg);
+    }
+    if (c.stoppedFan != 0) {
+        EXPECT_EQ(Fan(Data(), c.stoppedFan), 0u);
+    }
+    if (c.drivenFan >= 0) {
+        ASSERT_TRUE(rpm);
+        EXPECT_EQ(rpm(c.drivenFan), c.drivenRpm);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SarnokFanControl, ::testing::ValuesIn(kFanControlCases),
+                         [](const ::testing::TestParamInfo<FanControlCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(SarnokHwmModelTest, FintekFanControlTraces) {
     Put<sim::F81865>(sim::MakeF81865State({}));

@@ -210,12 +210,14 @@ class LinuxInstaller : public platform::Installer {
     std::map<std::string, std::string> properties;
 };
 
-// The firmware window of the hardware the root runs on: the simulated board's ROM image, or
-// /dev/mem at physical 0xF0000 (the real machine; root only).
+// The firmware window (the 64 KiB from physical 0xF0000) of the hardware the root runs on:
+// the simulated board's ROM image, or /dev/mem (the real machine; root only).
 class LinuxFirmware : public platform::Firmware {
   public:
     explicit LinuxFirmware(LinuxSystem& system) : system_(system) {}
     bool ReadWindow(std::vector<uint8_t>* window) override;
+    // The same; false with what went wrong (and what to do) in *error.
+    bool Read(std::vector<uint8_t>* window, std::string* error);
 
   private:
     LinuxSystem& system_;

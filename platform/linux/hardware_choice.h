@@ -7,8 +7,7 @@
 //
 // A root set up before the setting existed names its simulated board in the driver
 // service's Parameters\Board (or HELVAC's); that still counts as the choice of a simulated
-// board. A root
-// that names neither drives nothing.
+// board. A root that names neither drives nothing.
 #pragma once
 
 #include <string>

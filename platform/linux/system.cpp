@@ -235,19 +235,6 @@ std::shared_ptr<MachineHardware> LinuxSystem::Hardware(const std::string& servic
     }
 }
 
-std::shared_ptr<SharedBoard> LinuxSystem::EcBoard(std::string* error) {
-    uint32_t code = 0;
-    const std::shared_ptr<MachineHardware> hardware = Hardware(kEcService, &code, error);
-    auto* board = dynamic_cast<SimulatedMachine*>(hardware.get());
-    if (board == nullptr) {
-        if (hardware != nullptr) {
-            *error = "the system root runs on the real machine";
-        }
-        return nullptr;
-    }
-    return board->Board(error);
-}
-
 // What a board's firmware has due (a storage commit whose time is up) is done before the
 // process lets go of it.
 void LinuxSystem::DropHardware() {

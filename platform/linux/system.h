@@ -20,7 +20,6 @@ namespace platform::linux_backend {
 class MachineHardware;
 class RealMachine;
 class SimulatedMachine;
-struct SharedBoard;
 
 // Where the machine's facilities are. The root is $EAPI_ROOT when set, else /var/lib/eapi;
 // the hardware paths can be pointed elsewhere by tests.
@@ -41,8 +40,6 @@ struct SystemPaths {
     std::string SystemDirectory() const { return root + "/Windows/System32"; }
     std::string DriversDirectory() const { return root + "/Windows/System32/Drivers"; }
     std::string StateDirectory() const { return root + "/state"; }
-    // The simulated machine's firmware ROM window; when the root has none, the window is
-    // read from the real machine's memory.
     // state/<board-file-stem>.state
     std::string BoardStatePath(const std::string& description) const;
     // state/<board-file-stem>.board: the running board's memory, shared by every process.
@@ -95,9 +92,6 @@ class LinuxSystem {
     // *why, when the root chose none.
     std::shared_ptr<MachineHardware> Hardware(const std::string& service, uint32_t* error,
                                               std::string* why);
-    // The simulated board the EC driver runs on, loaded; null with the reason when the root
-    // chose no simulated board or it does not load. For looking at the board's chips.
-    std::shared_ptr<SharedBoard> EcBoard(std::string* error);
     // Lets go of the hardware (the boards' state files keep what they saved).
     void DropHardware();
     // The clock simulated boards run on.

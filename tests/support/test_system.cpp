@@ -6,6 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/linux/hardware.h"
+#include "platform/linux/hardware_choice.h"
+
 namespace testing_support {
 
 namespace {
@@ -144,6 +147,20 @@ bool TestSystem::MarkServiceRunning(const std::string& service) {
                           reinterpret_cast<const uint8_t*>(&running), sizeof running);
     registry.CloseKey(key);
     return result == win::kErrorSuccess;
+}
+
+std::shared_ptr<platform::linux_backend::SharedBoard> TestSystem::EcBoard(std::string* error) {
+    uint32_t code = 0;
+    const std::shared_ptr<platform::linux_backend::MachineHardware> hardware =
+        backend_->system.Hardware(platform::linux_backend::kEcService, &code, error);
+    auto* board = dynamic_cast<platform::linux_backend::SimulatedMachine*>(hardware.get());
+    if (board == nullptr) {
+        if (hardware != nullptr) {
+            Say(error, "the system root runs on the real machine");
+        }
+        return nullptr;
+    }
+    return board->Board(error);
 }
 
 bool TestSystem::InstallSimulatedEcBoard(const std::string& boardDescription, std::string* error) {

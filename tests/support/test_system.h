@@ -3,10 +3,12 @@
 // recording user interface. The previous services come back when it goes away.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/kernel.h"
 #include "platform/linux/backends.h"
+#include "platform/linux/simulated_machine.h"
 #include "platform/services.h"
 #include "tests/support/fakes.h"
 
@@ -45,6 +47,9 @@ class TestSystem {
     // The root's hardware setting: "Machine"="real", the machine's own hardware (here the
     // paths above).
     bool ChooseRealMachine();
+    // The simulated board the EC driver runs on, loaded; null with the reason when the root
+    // chose no simulated board or it does not load. For looking at the board's chips.
+    std::shared_ptr<platform::linux_backend::SharedBoard> EcBoard(std::string* error);
     // Sets Parameters\<value> of a service to a text.
     bool SetServiceParameter(const std::string& service, const std::string& value,
                              const std::string& text);

@@ -1,12 +1,11 @@
 // One-byte EC register access through the Helvac device: the request bytes, the guards and
 // the retry loop, against the fake device.
-#include "lib/ecregaccess.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "lib/helvacclient.h"
 #include "lib/velmarstate.h"
 #include "platform/services.h"
 #include "tests/support/fake_ec_device.h"
