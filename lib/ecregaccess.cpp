@@ -1,6 +1,6 @@
 #include "lib/ecregaccess.h"
 
-#include "drivers/helvac/helvacioctl.h"
+#include "drivers/helvac/helvac_ioctl.h"
 #include "platform/services.h"
 
 namespace {
