@@ -559,10 +559,10 @@ TEST_F(SarnokHwmModelTest, SetUpAndGetDataTraces) {
     EXPECT_EQ(fintek.state.monitor.regs[0][0x96], 0x0F);
     EXPECT_EQ(fintek.state.monitor.regs[0][0x01], 0x03);
     EXPECT_FALSE(fintek.chip.InConfigMode());
-    const std::vector<std::string> setUp = {"DetectF81865+\n",
-                                            "DetectF81865 Detecting master device ID 0704\n",
-                                            "DetectF81865 F81865 detected\n",
-                                            "DetectF81865-\n",
+    const std::vector<std::string> setUp = {"Detect_F81865+\n",
+                                            "Detect_F81865 Detecting master device ID 0704\n",
+                                            "Detect_F81865 F81865 detected\n",
+                                            "Detect_F81865-\n",
                                             "HWM_F81865_SetDefault+\n",
                                             "HWM_F81865 BaseAddr = 0x0a00\n",
                                             "HWM_F81865_SetDefault-\n"};

@@ -242,10 +242,10 @@ TEST_F(SarnokWdtTest, F81865AtTheSecondPairWithItsTraces) {
     ASSERT_NE(rig.device->wdt, nullptr);
     EXPECT_EQ(rig.device->f81865.fanLimit, 2);
     EXPECT_EQ(rig.host.traces,
-              (std::vector<std::string>{"DetectF81865+\n",
-                                        "DetectF81865 Detecting master device ID 1234\n",
-                                        "DetectF81865 Detecting slave device ID 1010\n",
-                                        "DetectF81865 F81865 detected\n", "DetectF81865-\n"}));
+              (std::vector<std::string>{"Detect_F81865+\n",
+                                        "Detect_F81865 Detecting master device ID 1234\n",
+                                        "Detect_F81865 Detecting slave device ID 1010\n",
+                                        "Detect_F81865 F81865 detected\n", "Detect_F81865-\n"}));
     rig.host.traces.clear();
     rig.ports.Clear();
     const std::vector<PortAccess> key = p4e.Key({0x87, 0x87});
@@ -282,8 +282,8 @@ TEST_F(SarnokWdtTest, F81865NotFound) {
     EXPECT_EQ(
         rig.host.traces,
         (std::vector<std::string>{
-            "DetectF81865+\n", "DetectF81865 Detecting master device ID ffff\n",
-            "DetectF81865 Detecting slave device ID ffff\n", "DetectF81865- (NotFound)\n"}));
+            "Detect_F81865+\n", "Detect_F81865 Detecting master device ID ffff\n",
+            "Detect_F81865 Detecting slave device ID ffff\n", "Detect_F81865- (NotFound)\n"}));
 }
 
 // Every chip member refuses a unit other than seconds and minutes, and a count above its

@@ -60,25 +60,25 @@ bool Tolmar::DetectF81865() {
     if (f81865.state != SharedDetect::kNotRun) {
         return f81865.state == SharedDetect::kFound;
     }
-    Trace("DetectF81865+\n");
+    Trace("Detect_F81865+\n");
     SioChip chip = {kSioPortPairs[0], kF81865Key};
     SioConfig master(Ports(), chip);
     master.Enter();
     uint16_t id = master.ReadWord(SIO_REG_CHIP_ID_HI, SIO_REG_CHIP_ID_LO);
-    Trace("DetectF81865 Detecting master device ID %04x\n", id);
+    Trace("Detect_F81865 Detecting master device ID %04x\n", id);
     if (!IsF81865(id)) {
         master.Exit();
         chip.pair = kSioPortPairs[1];
         SioConfig slave(Ports(), chip);
         slave.Enter();
         id = slave.ReadWord(SIO_REG_CHIP_ID_HI, SIO_REG_CHIP_ID_LO);
-        Trace("DetectF81865 Detecting slave device ID %04x\n", id);
+        Trace("Detect_F81865 Detecting slave device ID %04x\n", id);
         slave.Exit();
     } else {
         master.Exit();
     }
     if (!IsF81865(id)) {
-        Trace("DetectF81865- (NotFound)\n");
+        Trace("Detect_F81865- (NotFound)\n");
         f81865.state = SharedDetect::kNotFound;
         return false;
     }
@@ -86,8 +86,8 @@ bool Tolmar::DetectF81865() {
     f81865.id = id;
     f81865.fanLimit = id == F81865_ID ? 1 : 2;
     f81865.state = SharedDetect::kFound;
-    Trace("DetectF81865 F81865 detected\n");
-    Trace("DetectF81865-\n");
+    Trace("Detect_F81865 F81865 detected\n");
+    Trace("Detect_F81865-\n");
     return true;
 }
 
