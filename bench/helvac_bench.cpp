@@ -10,7 +10,7 @@
 #include <string>
 
 #include "drivers/helvac/helvac.h"
-#include "drivers/helvac/helvacioctl.h"
+#include "drivers/helvac/helvac_ioctl.h"
 #include "platform/device_boundary.h"
 #include "sim/board.h"
 #include "sim/port_recorder.h"

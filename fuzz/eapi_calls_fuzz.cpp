@@ -23,7 +23,7 @@
 
 #include "drivers/helvac/helvac.h"
 #include "drivers/sarnok/tolmar.h"
-#include "drivers/sarnok/tolmarioctl.h"
+#include "drivers/sarnok/tolmar_ioctl.h"
 #include "fuzz/fuzz_support.h"
 #include "include/EApi.h"
 #include "lib/velmarstate.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "drivers/helvac/helvac.h"
-#include "drivers/helvac/helvacioctl.h"
+#include "drivers/helvac/helvac_ioctl.h"
 #include "fuzz/fuzz_support.h"
 #include "sim/board.h"
 #include "tests/support/fakes.h"

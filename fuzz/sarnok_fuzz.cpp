@@ -17,7 +17,7 @@
 #include <string>
 
 #include "drivers/sarnok/tolmar.h"
-#include "drivers/sarnok/tolmarioctl.h"
+#include "drivers/sarnok/tolmar_ioctl.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/linux/registry_store.h"
 #include "platform/linux/system.h"

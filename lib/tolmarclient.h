@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "drivers/sarnok/tolmarioctl.h"
+#include "drivers/sarnok/tolmar_ioctl.h"
 #include "platform/wintypes.h"
 
 // Loads the HWMON configuration, then opens the device, starting the (installed) TOLMAR

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "drivers/sarnok/tolmarioctl.h"
+#include "drivers/sarnok/tolmar_ioctl.h"
 #include "lib/tolmarclient.h"
 #include "lib/velmarstate.h"
 #include "platform/services.h"

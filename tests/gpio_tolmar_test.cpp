@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "drivers/sarnok/tolmarioctl.h"
+#include "drivers/sarnok/tolmar_ioctl.h"
 #include "include/EApi.h"
 #include "lib/eapiimplgpiotolmar.h"
 #include "tests/support/tolmar_family_fixture.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "drivers/helvac/helvacioctl.h"
+#include "drivers/helvac/helvac_ioctl.h"
 #include "tests/support/helvac_rig.h"
 
 namespace {

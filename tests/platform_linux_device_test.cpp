@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "drivers/helvac/helvacioctl.h"
+#include "drivers/helvac/helvac_ioctl.h"
 #include "lib/helvacclient.h"
 #include "platform/kernel.h"
 #include "platform/linux/backends.h"
@@ -181,6 +181,29 @@ TEST_F(DeviceIoTest, HelvacModuleOnASimulatedBoard) {
     EXPECT_EQ(value, 0x45);
     scm.CloseServiceHandle(service);
     scm.CloseServiceHandle(manager);
+}
+
+// A driver load does not take a name that is in use: the driver's publish is refused, its
+// DriverEntry fails and the start with it, and the device that held the name keeps it.
+TEST_F(DeviceIoTest, DriverWhoseLinkIsTakenDoesNotStart) {
+    if (TestSystem::HelvacModule().empty()) {
+        GTEST_SKIP() << "no helvac.sys in this build";
+    }
+    EchoCore core;
+    ASSERT_TRUE(system.PublishDevice("helvac", &core));
+    std::string error;
+    EXPECT_FALSE(system.InstallSimulatedEcBoard(TestSystem::DefaultBoard(), &error));
+    EXPECT_NE(error.find(std::to_string(win::kErrorAlreadyExists)), std::string::npos) << error;
+    EXPECT_FALSE(system.Backend().device.IsLoaded("HELVAC"));
+
+    const win::Handle handle = Devices().Open(helvac::kDevicePath, kAnyRw, 0, win::kOpenExisting);
+    ASSERT_TRUE(win::IsUsable(handle));
+    uint8_t in[3] = {1, 2, 3};
+    uint8_t out[3] = {};
+    uint32_t returned = 0;
+    ASSERT_TRUE(Devices().Control(handle, kWriteCode, in, 3, out, 3, &returned));
+    EXPECT_EQ(out[0], 3);  // the echo core answered, not the EC driver
+    EXPECT_TRUE(Devices().Close(handle));
 }
 
 // The library's own way to the EC on a machine where nothing is installed yet: it copies the

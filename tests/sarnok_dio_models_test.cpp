@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "drivers/sarnok/tolmar.h"
-#include "drivers/sarnok/tolmarioctl.h"
+#include "drivers/sarnok/tolmar_ioctl.h"
 #include "platform/device_boundary.h"
 #include "sim/sio_f81865.h"
 #include "sim/sio_ports.h"

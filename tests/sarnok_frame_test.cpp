@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "drivers/sarnok/tolmar.h"
-#include "drivers/sarnok/tolmarioctl.h"
+#include "drivers/sarnok/tolmar_ioctl.h"
 #include "platform/linux/backends.h"
 #include "sim/sio_f81865.h"
 #include "tests/support/sarnok_rig.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "drivers/sarnok/tolmar.h"
-#include "drivers/sarnok/tolmarioctl.h"
+#include "drivers/sarnok/tolmar_ioctl.h"
 #include "sim/sio_f81865.h"
 #include "sim/sio_it87.h"
 #include "sim/sio_sch3114.h"

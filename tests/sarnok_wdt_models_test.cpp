@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "drivers/sarnok/tolmar.h"
-#include "drivers/sarnok/tolmarioctl.h"
+#include "drivers/sarnok/tolmar_ioctl.h"
 #include "sim/sio_f81216.h"
 #include "sim/sio_f81865.h"
 #include "sim/sio_it87.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "drivers/sarnok/tolmar.h"
-#include "drivers/sarnok/tolmarioctl.h"
+#include "drivers/sarnok/tolmar_ioctl.h"
 #include "tests/support/sarnok_rig.h"
 
 namespace {

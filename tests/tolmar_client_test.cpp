@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "drivers/sarnok/tolmarioctl.h"
+#include "drivers/sarnok/tolmar_ioctl.h"
 #include "lib/tolmarclient.h"
 #include "tests/support/tolmar_family_fixture.h"
 

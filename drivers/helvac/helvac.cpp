@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "drivers/helvac/helvacioctl.h"
+#include "drivers/helvac/helvac_ioctl.h"
 
 namespace helvac {
 
@@ -14,38 +14,27 @@ namespace {
 
 // Minimum buffer length of each control request: the write checks its input, the others
 // their output.
-struct ControlLimit {
-    uint32_t code;
-    uint32_t minimumLength;
-    bool checksInput;
+constexpr drivers::ControlRule kControlRules[] = {
+    {IOCTL_EC_READ_REGISTER, 0, kEcRequestLength, 0},
+    {IOCTL_EC_WRITE_REGISTER, kEcRequestLength, 0, 0},
+    {IOCTL_EC_GET_VERSION, 0, kVersionLength, 0},
+    {IOCTL_EC_READ_PAGE0_BLOCK, 0, kPage0BlockLength, 0},
+    {IOCTL_EC_READ_PAGE1_BLOCK, 0, kPage1BlockLength, 0},
+    {IOCTL_EC_READ_PAGE2_BLOCK, 0, kPage2BlockLength, 0},
 };
-
-constexpr ControlLimit kControlLimits[] = {
-    {IOCTL_EC_READ_REGISTER, kEcRequestLength, false},
-    {IOCTL_EC_WRITE_REGISTER, kEcRequestLength, true},
-    {IOCTL_EC_GET_VERSION, kVersionLength, false},
-    {IOCTL_EC_READ_PAGE0_BLOCK, kPage0BlockLength, false},
-    {IOCTL_EC_READ_PAGE1_BLOCK, kPage1BlockLength, false},
-    {IOCTL_EC_READ_PAGE2_BLOCK, kPage2BlockLength, false},
-};
-
-const ControlLimit* FindControl(uint32_t code) {
-    for (const ControlLimit& limit : kControlLimits) {
-        if (limit.code == code) {
-            return &limit;
-        }
-    }
-    return nullptr;
-}
+constexpr uint32_t kControlRuleCount = sizeof kControlRules / sizeof kControlRules[0];
 
 // The one device of the loaded driver.
-HelvacDevice* g_device = nullptr;
+drivers::SingleDevice g_device = {kDeviceName, kLinkName, kDeviceType, nullptr};
+
+kernel::DriverCore* MakeDevice(kernel::KernelHost& host) {
+    return new (std::nothrow) HelvacDevice(host.Ports(), host.NewRequestLock());
+}
 
 }  // namespace
 
 HelvacDevice::HelvacDevice(kernel::PortIo& ports, kernel::RequestLock& lock)
-    : ports_(ports), lock_(lock) {}
-
+    : DeviceFrame(lock, kControlRules, kControlRuleCount), ports_(ports) {}
 bool HelvacDevice::EcReadStatus(uint8_t* status) {
     *status = ports_.InByte(EC_CMD_PORT);
     return *status != EC_STATUS_NO_DEVICE;
@@ -304,15 +293,7 @@ NtStatus HelvacDevice::ReadBlock(Request& request, uint32_t length,
     return win::kStatusSuccess;
 }
 
-NtStatus HelvacDevice::DeviceControl(Request& request) {
-    const ControlLimit* limit = FindControl(request.code);
-    if (limit == nullptr) {
-        return win::kStatusInvalidParameter;
-    }
-    const uint32_t length = limit->checksInput ? request.inputLength : request.outputLength;
-    if (length < limit->minimumLength || request.buffer == nullptr) {
-        return win::kStatusInvalidParameter;
-    }
+NtStatus HelvacDevice::Control(const drivers::ControlRule&, Request& request) {
     switch (request.code) {
         case IOCTL_EC_READ_REGISTER:
             return ReadRegister(request);
@@ -331,43 +312,12 @@ NtStatus HelvacDevice::DeviceControl(Request& request) {
     }
 }
 
-NtStatus HelvacDevice::Dispatch(Request& request) {
-    kernel::LockGuard guard(lock_);
-    request.information = 0;
-    NtStatus status = win::kStatusSuccess;  // create and close
-    if (request.major == kernel::Major::kDeviceControl) {
-        status = DeviceControl(request);
-    }
-    request.status = status;
-    return status;
-}
-
 NtStatus HelvacDriverEntry(kernel::KernelHost* host) {
-    if (host == nullptr) {
-        return win::kStatusInvalidParameter;
-    }
-    if (g_device != nullptr) {
-        return win::kStatusObjectNameCollision;
-    }
-    auto* device = new (std::nothrow) HelvacDevice(host->Ports(), host->NewRequestLock());
-    if (device == nullptr) {
-        return win::kStatusInsufficientResources;
-    }
-    const NtStatus status = host->PublishDevice(kDeviceName, kLinkName, kDeviceType, device);
-    if (!win::NtSuccess(status)) {
-        delete device;
-        return status;
-    }
-    g_device = device;
-    return status;
+    return drivers::SingleDeviceEntry(host, g_device, MakeDevice);
 }
 
 void HelvacDriverUnload(kernel::KernelHost* host) {
-    if (host != nullptr) {
-        host->WithdrawDevice(kLinkName);
-    }
-    delete g_device;
-    g_device = nullptr;
+    drivers::SingleDeviceUnload(host, g_device);
 }
 
 }  // namespace helvac

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "drivers/common/driver_frame.h"
 #include "platform/kernel.h"
 
 namespace helvac {
@@ -28,12 +29,11 @@ constexpr char kVersionText[kVersionLength] = "V1.4";
 
 enum class EcMode { kRead, kWrite };
 
-class HelvacDevice : public kernel::DriverCore {
+// Its create, close and device-control requests are completed by the driver frame, all
+// under the request lock.
+class HelvacDevice : public drivers::DeviceFrame {
   public:
     HelvacDevice(kernel::PortIo& ports, kernel::RequestLock& lock);
-
-    // Completes create, close and device-control requests, all under the request lock.
-    kernel::NtStatus Dispatch(kernel::Request& request) override;
 
     // One mailbox transaction on a three-byte register request. A write sets the write flag
     // in request[0]; a read stores the register's value in request[2]. After a failed
@@ -54,7 +54,7 @@ class HelvacDevice : public kernel::DriverCore {
     // Reads the status; false when no EC answers at the ports.
     bool EcReadStatus(uint8_t* status);
 
-    kernel::NtStatus DeviceControl(kernel::Request& request);
+    kernel::NtStatus Control(const drivers::ControlRule& rule, kernel::Request& request) override;
     kernel::NtStatus ReadRegister(kernel::Request& request);
     kernel::NtStatus WriteRegister(kernel::Request& request);
     kernel::NtStatus GetVersion(kernel::Request& request);
@@ -67,7 +67,6 @@ class HelvacDevice : public kernel::DriverCore {
     bool ReadPage2(uint8_t* block);
 
     kernel::PortIo& ports_;
-    kernel::RequestLock& lock_;
     uint32_t pollCounter_ = 0;  // driver-wide, touched only under the lock
     // The last transaction failed, so the EC may still answer it.
     bool lastTransactionFailed_ = false;

@@ -9,7 +9,18 @@
 namespace sarnok {
 
 class Tolmar;
-struct DioChipOps;
+
+// The five operations from CdReadStatus on exist only for register-defined digital I/O.
+struct DioChipOps {
+    uint16_t (*GetConfig)(Tolmar& t);
+    uint16_t (*Read)(Tolmar& t, uint32_t which);
+    void (*Write)(Tolmar& t, uint16_t value);
+    uint8_t (*CdReadStatus)(Tolmar& t);
+    void (*CdPulse)(Tolmar& t, uint8_t number);
+    void (*CdSetLevel)(Tolmar& t, uint8_t number, uint8_t level);
+    uint8_t (*CdGetCount)(Tolmar& t);
+    void (*SetDirectionMask)(Tolmar& t, uint8_t mask);
+};
 
 // A word carries at most 16 bits per direction.
 constexpr uint8_t kDioWordBits = 16;

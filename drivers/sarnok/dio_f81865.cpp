@@ -117,7 +117,7 @@ const DioChipOps kDioF81865Ops = {GetConfig, Read,    Write,   nullptr,
                                   nullptr,   nullptr, nullptr, nullptr};
 
 bool DioF81865Detect(Tolmar& t) {
-    if (!t.Detect_F81865()) {
+    if (!t.DetectF81865()) {
         return false;
     }
     t.dioState.perBit = t.config.DioDeviceType == kDioPerBitMode;

@@ -99,7 +99,7 @@ const HwmChipOps kHwmF81865Ops = {GetData, FanControl};
 
 // HWM_F81865_SetDefault after the shared detection.
 bool HwmF81865Detect(Tolmar& t) {
-    if (!t.Detect_F81865()) {
+    if (!t.DetectF81865()) {
         return false;
     }
     t.Trace("HWM_F81865_SetDefault+\n");

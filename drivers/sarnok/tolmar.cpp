@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "drivers/common/trace_format.h"
+
 namespace sarnok {
 
 using kernel::Request;
@@ -47,54 +49,37 @@ const Ops* BindFamily(Tolmar& t, const ChipMember<Ops> (&members)[N],
     const uint32_t chipType = t.config.*chipTypeField;
     for (const ChipMember<Ops>& member : members) {
         if (member.chipType == chipType) {
-            if (member.Detect == nullptr || !member.Detect(t)) {
-                return nullptr;
-            }
-            return member.ops;
+            return member.Detect(t) ? member.ops : nullptr;
         }
     }
     return nullptr;
 }
 
-enum class Family : uint8_t { kNone, kHwm, kWdt, kDio };
+// Which family serves a code (the rule's group).
+enum Family : uint8_t { kFamilyNone, kFamilyHwm, kFamilyWdt, kFamilyDio };
 
-// Each code's family and the minimum lengths the dispatch checks.
-struct ControlRule {
-    uint32_t code;
-    Family family;
-    uint32_t minInput;
-    uint32_t minOutput;
+// Each code's minimum lengths and family.
+constexpr drivers::ControlRule kControlRules[] = {
+    {IOCTL_TOLMAR_HWM_GET_DATA, 0, kHwmRecordLength, kFamilyHwm},
+    {IOCTL_TOLMAR_HWM_FAN_CONTROL, kFanControlLength, 0, kFamilyHwm},
+    {IOCTL_TOLMAR_RESERVED_804, kReservedEchoLength, 0, kFamilyNone},
+    {IOCTL_TOLMAR_RESERVED_805, kReservedEchoLength, 0, kFamilyNone},
+    {IOCTL_TOLMAR_DIO_GET_CONFIG, 0, kDioWordLength, kFamilyDio},
+    {IOCTL_TOLMAR_DIO_READ_INPUTS, 0, kDioWordLength, kFamilyDio},
+    {IOCTL_TOLMAR_DIO_WRITE_OUTPUTS, kDioWordLength, 0, kFamilyDio},
+    {IOCTL_TOLMAR_DIO_READ_OUTPUTS, 0, kDioWordLength, kFamilyDio},
+    {IOCTL_TOLMAR_WDT_SET_TIMEOUT, kWdtTimeoutLength, 0, kFamilyWdt},
+    {IOCTL_TOLMAR_WDT_START, 0, 0, kFamilyWdt},
+    {IOCTL_TOLMAR_WDT_STOP, 0, 0, kFamilyWdt},
+    {IOCTL_TOLMAR_WDT_TRIGGER, 0, 0, kFamilyWdt},
+    {IOCTL_TOLMAR_WDT_GET_CAPS, 0, kWdtCapsLength, kFamilyWdt},
+    {IOCTL_TOLMAR_CD_READ_STATUS, 0, 1, kFamilyDio},
+    {IOCTL_TOLMAR_CD_PULSE, 1, 0, kFamilyDio},
+    {IOCTL_TOLMAR_CD_GET_COUNT, 0, 1, kFamilyDio},
+    {IOCTL_TOLMAR_DIO_SET_DIRECTION, 1, 0, kFamilyDio},
+    {IOCTL_TOLMAR_CD_SET_LEVEL, 1, 0, kFamilyDio},
 };
-
-constexpr ControlRule kControlRules[] = {
-    {IOCTL_TOLMAR_HWM_GET_DATA, Family::kHwm, 0, kHwmRecordLength},
-    {IOCTL_TOLMAR_HWM_FAN_CONTROL, Family::kHwm, kFanControlLength, 0},
-    {IOCTL_TOLMAR_RESERVED_804, Family::kNone, kReservedEchoLength, 0},
-    {IOCTL_TOLMAR_RESERVED_805, Family::kNone, kReservedEchoLength, 0},
-    {IOCTL_TOLMAR_DIO_GET_CONFIG, Family::kDio, 0, kDioWordLength},
-    {IOCTL_TOLMAR_DIO_READ_INPUTS, Family::kDio, 0, kDioWordLength},
-    {IOCTL_TOLMAR_DIO_WRITE_OUTPUTS, Family::kDio, kDioWordLength, 0},
-    {IOCTL_TOLMAR_DIO_READ_OUTPUTS, Family::kDio, 0, kDioWordLength},
-    {IOCTL_TOLMAR_WDT_SET_TIMEOUT, Family::kWdt, kWdtTimeoutLength, 0},
-    {IOCTL_TOLMAR_WDT_START, Family::kWdt, 0, 0},
-    {IOCTL_TOLMAR_WDT_STOP, Family::kWdt, 0, 0},
-    {IOCTL_TOLMAR_WDT_TRIGGER, Family::kWdt, 0, 0},
-    {IOCTL_TOLMAR_WDT_GET_CAPS, Family::kWdt, 0, kWdtCapsLength},
-    {IOCTL_TOLMAR_CD_READ_STATUS, Family::kDio, 0, 1},
-    {IOCTL_TOLMAR_CD_PULSE, Family::kDio, 1, 0},
-    {IOCTL_TOLMAR_CD_GET_COUNT, Family::kDio, 0, 1},
-    {IOCTL_TOLMAR_DIO_SET_DIRECTION, Family::kDio, 1, 0},
-    {IOCTL_TOLMAR_CD_SET_LEVEL, Family::kDio, 1, 0},
-};
-
-const ControlRule* FindRule(uint32_t code) {
-    for (const ControlRule& rule : kControlRules) {
-        if (rule.code == code) {
-            return &rule;
-        }
-    }
-    return nullptr;
-}
+constexpr uint32_t kControlRuleCount = sizeof kControlRules / sizeof kControlRules[0];
 
 // The register-defined digital I/O's optional operations that take a byte: an empty slot
 // answers STATUS_NOT_SUPPORTED before the input length is looked at.
@@ -121,12 +106,25 @@ uint16_t GetWord(const uint8_t* buffer) {
 }
 
 // The one device of the loaded driver.
-Tolmar* g_device = nullptr;
+drivers::SingleDevice g_device = {kDeviceName, kLinkName, kDeviceType, nullptr};
+
+// The families are bound before the device can be opened: once published, a request may
+// arrive at once, and it must neither find a family half bound nor interleave its port
+// sequences with a detection.
+kernel::DriverCore* MakeDevice(kernel::KernelHost& host) {
+    auto* device = new (std::nothrow) Tolmar(host);
+    if (device != nullptr) {
+        device->BindFamilies();
+    }
+    return device;
+}
 
 }  // namespace
 
 Tolmar::Tolmar(kernel::KernelHost& host)
-    : host_(host), ports_(host.Ports()), lock_(host.NewRequestLock()) {}
+    : DeviceFrame(host.NewRequestLock(), kControlRules, kControlRuleCount),
+      host_(host),
+      ports_(host.Ports()) {}
 
 void Tolmar::BindFamilies() {
     hwm = nullptr;
@@ -139,76 +137,25 @@ void Tolmar::BindFamilies() {
 
 void Tolmar::Trace(const char* format, int32_t a, int32_t b, int32_t c, int32_t d) {
     const int32_t args[] = {a, b, c, d};
-    uint32_t next = 0;
     char text[160];
-    uint32_t n = 0;
-    auto put = [&](char ch) {
-        if (n + 1 < sizeof text) {
-            text[n++] = ch;
-        }
-    };
-    for (const char* p = format; *p != '\0'; ++p) {
-        if (*p != '%') {
-            put(*p);
-            continue;
-        }
-        ++p;
-        if (*p == '%') {
-            put('%');
-            continue;
-        }
-        const char pad = *p == '0' ? '0' : ' ';
-        uint32_t width = 0;
-        while (*p >= '0' && *p <= '9') {
-            width = width * 10 + static_cast<uint32_t>(*p++ - '0');
-        }
-        if (*p == 'l') {
-            ++p;
-        }
-        if (*p == '\0') {
-            break;
-        }
-        const int32_t v = next < 4 ? args[next++] : 0;
-        char digits[12];
-        uint32_t k = 0;
-        const bool negative = *p != 'x' && v < 0;
-        uint32_t u = negative ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-        const uint32_t base = *p == 'x' ? 16 : 10;
-        do {
-            digits[k++] = "0123456789abcdef"[u % base];
-            u /= base;
-        } while (u != 0);
-        for (uint32_t used = k + (negative ? 1 : 0); used < width && n + 1 < sizeof text; ++used) {
-            put(pad);
-        }
-        if (negative) {
-            put('-');
-        }
-        while (k > 0) {
-            put(digits[--k]);
-        }
-    }
-    text[n] = '\0';
+    drivers::FormatTrace(text, sizeof text, format, args, 4);
     host_.DebugPrint(text);
 }
 
-NtStatus Tolmar::DeviceControl(Request& request) {
-    const ControlRule* rule = FindRule(request.code);
-    if (rule == nullptr) {
-        return win::kStatusInvalidParameter;
-    }
-    if ((rule->family == Family::kHwm && hwm == nullptr) ||
-        (rule->family == Family::kWdt && wdt == nullptr) ||
-        (rule->family == Family::kDio && dio == nullptr)) {
-        return win::kStatusNotSupported;  // unbound for the driver's lifetime
-    }
-    if (rule->family == Family::kDio && OptionalByteOperationMissing(*dio, request.code)) {
+// A family unbound at load stays so for the driver's lifetime.
+NtStatus Tolmar::Admit(const drivers::ControlRule& rule, const Request& request) {
+    if ((rule.group == kFamilyHwm && hwm == nullptr) ||
+        (rule.group == kFamilyWdt && wdt == nullptr) ||
+        (rule.group == kFamilyDio && dio == nullptr)) {
         return win::kStatusNotSupported;
     }
-    if (request.inputLength < rule->minInput || request.outputLength < rule->minOutput ||
-        (request.buffer == nullptr && (rule->minInput != 0 || rule->minOutput != 0))) {
-        return win::kStatusInvalidParameter;
+    if (rule.group == kFamilyDio && OptionalByteOperationMissing(*dio, request.code)) {
+        return win::kStatusNotSupported;
     }
+    return win::kStatusSuccess;
+}
+
+NtStatus Tolmar::Control(const drivers::ControlRule&, Request& request) {
     uint8_t* buffer = request.buffer;
     uint32_t count = 0;  // bytes this code returns on success
     switch (request.code) {
@@ -301,49 +248,12 @@ NtStatus Tolmar::DeviceControl(Request& request) {
     return win::kStatusSuccess;
 }
 
-NtStatus Tolmar::Dispatch(Request& request) {
-    // Every chip operation is an enter ... exit sequence that must not interleave with
-    // another request's, so the lock covers the whole request (sleeps included).
-    kernel::LockGuard guard(lock_);
-    request.information = 0;
-    NtStatus status = win::kStatusSuccess;  // create and close
-    if (request.major == kernel::Major::kDeviceControl) {
-        status = DeviceControl(request);
-    }
-    request.status = status;
-    return status;
-}
-
 NtStatus TolmarDriverEntry(kernel::KernelHost* host) {
-    if (host == nullptr) {
-        return win::kStatusInvalidParameter;
-    }
-    if (g_device != nullptr) {
-        return win::kStatusObjectNameCollision;
-    }
-    auto* device = new (std::nothrow) Tolmar(*host);
-    if (device == nullptr) {
-        return win::kStatusInsufficientResources;
-    }
-    // The families are bound before the device can be opened: once published, a request may
-    // arrive at once, and it must neither find a family half bound nor interleave its port
-    // sequences with a detection.
-    device->BindFamilies();
-    const NtStatus status = host->PublishDevice(kDeviceName, kLinkName, kDeviceType, device);
-    if (!win::NtSuccess(status)) {
-        delete device;
-        return status;
-    }
-    g_device = device;
-    return win::kStatusSuccess;  // whatever the bindings gave
+    return drivers::SingleDeviceEntry(host, g_device, MakeDevice);  // whatever the bindings gave
 }
 
 void TolmarDriverUnload(kernel::KernelHost* host) {
-    if (host != nullptr) {
-        host->WithdrawDevice(kLinkName);
-    }
-    delete g_device;
-    g_device = nullptr;
+    drivers::SingleDeviceUnload(host, g_device);
 }
 
 }  // namespace sarnok

@@ -7,9 +7,12 @@
 
 #include <cstdint>
 
+#include "drivers/common/driver_frame.h"
 #include "drivers/sarnok/dio.h"
+#include "drivers/sarnok/hwm.h"
 #include "drivers/sarnok/superio.h"
-#include "drivers/sarnok/tolmarioctl.h"
+#include "drivers/sarnok/tolmar_ioctl.h"
+#include "drivers/sarnok/wdt.h"
 #include "platform/kernel.h"
 
 namespace sarnok {
@@ -53,34 +56,8 @@ struct TolmarConfig {
     bool loaded = false;
 };
 
-// The operation tables a chip member fills; the slot order is the wire contract's.
-struct HwmChipOps {
-    void (*GetData)(Tolmar& t, uint8_t* record);               // a cleared 36-byte record
-    int32_t (*FanControl)(Tolmar& t, const uint8_t* request);  // 0 or -1
-};
-
-struct WdtChipOps {
-    NtStatus (*SetTimeout)(Tolmar& t, const TolmarWdtTimeout& timeout);
-    void (*Start)(Tolmar& t);
-    void (*Stop)(Tolmar& t);
-    void (*Trigger)(Tolmar& t);
-    void (*GetCaps)(Tolmar& t, TolmarWdtCaps* caps);
-};
-
-// The five operations from CdReadStatus on exist only for register-defined digital I/O.
-struct DioChipOps {
-    uint16_t (*GetConfig)(Tolmar& t);
-    uint16_t (*Read)(Tolmar& t, uint32_t which);
-    void (*Write)(Tolmar& t, uint16_t value);
-    uint8_t (*CdReadStatus)(Tolmar& t);
-    void (*CdPulse)(Tolmar& t, uint8_t number);
-    void (*CdSetLevel)(Tolmar& t, uint8_t number, uint8_t level);
-    uint8_t (*CdGetCount)(Tolmar& t);
-    void (*SetDirectionMask)(Tolmar& t, uint8_t mask);
-};
-
 // A chip member of a family: the chip type codes it serves, its detection and set-up, and
-// its table. A member without detection is not provided (yet) and leaves the family unbound.
+// its table.
 template <typename Ops>
 struct ChipMember {
     uint32_t chipType;
@@ -103,44 +80,14 @@ struct F81865Chip {
     uint8_t fanLimit = 0;
 };
 
-// The register-defined watchdog's port words.
-struct WdtPortWords {
-    uint16_t start = 0;
-    uint16_t stop = 0;
-    uint16_t timeout = 0;
-    uint16_t reset = 0;
-    uint16_t stopBeforeReset = 0;
-};
-
-// The bound watchdog member's state, kept between requests.
-struct WdtState {
-    uint16_t count = 0;         // the stored count; 8 bits except on the ITE wide timer
-    SioChip chip = {};          // where the chip answered and its key
-    bool wideTimer = false;     // ITE: 16-bit counter
-    bool alternateSet = false;  // Winbond: the chip id selected the lower register set
-    WdtPortWords words;         // register-defined ports
-};
-
-// The bound hardware-monitor member's state, fixed at detection.
-struct HwmState {
-    static constexpr uint32_t kFans = 5;
-    uint16_t indexPort = 0;  // the monitoring block's index and data ports
-    uint16_t dataPort = 0;
-    uint16_t chipId = 0;
-    char version = 0;              // ITE: the chip version letter
-    uint32_t divisor[kFans] = {};  // ITE and Winbond fan divisors
-    uint8_t highestFan = 0;        // Winbond: the highest fan index fan control takes
-};
-
-class Tolmar : public kernel::DriverCore {
+// The device; the driver frame serves each request whole under the request lock.
+class Tolmar : public drivers::DeviceFrame {
   public:
     explicit Tolmar(kernel::KernelHost& host);
 
     // Loads the configuration and binds the hardware monitor, the watchdog and the digital
     // I/O, in that order.
     void BindFamilies();
-
-    kernel::NtStatus Dispatch(kernel::Request& request) override;
 
     // Registry access as the members use it.
     bool ReadConfigDword(const char* subkey, const char* name, uint32_t* value);
@@ -151,14 +98,14 @@ class Tolmar : public kernel::DriverCore {
     bool LoadTolmarConfig();
     void ReadPerBitTables();
 
-    // Debug trace: %d, %ld, %x and %0Nx take the arguments in order.
+    // Debug trace, formatted by drivers::FormatTrace with the arguments in order.
     void Trace(const char* format, int32_t a = 0, int32_t b = 0, int32_t c = 0, int32_t d = 0);
     void DelayMs(uint32_t ms) { host_.DelayMs(ms); }
     kernel::PortIo& Ports() { return ports_; }
 
     // The detections shared by the families; each runs at most once per driver load.
     bool DetectSch3114();
-    bool Detect_F81865();
+    bool DetectF81865();
 
     TolmarConfig config;
     const HwmChipOps* hwm = nullptr;
@@ -170,64 +117,14 @@ class Tolmar : public kernel::DriverCore {
     HwmState hwmState;
     DioState dioState;
 
-  private:
-    NtStatus DeviceControl(kernel::Request& request);
+  protected:
+    NtStatus Admit(const drivers::ControlRule& rule, const kernel::Request& request) override;
+    NtStatus Control(const drivers::ControlRule& rule, kernel::Request& request) override;
 
+  private:
     kernel::KernelHost& host_;
     kernel::PortIo& ports_;
-    kernel::RequestLock& lock_;
 };
-
-// The members' tables and detections, one source each.
-extern const WdtChipOps kWdtIt87Ops;
-extern const WdtChipOps kWdtW83627Ops;
-extern const WdtChipOps kWdtF81216Ops;
-extern const WdtChipOps kWdtSch3114Ops;
-extern const WdtChipOps kWdtF81865Ops;
-extern const WdtChipOps kWdtPortsOps;
-bool WdtIt87Detect(Tolmar& t);
-bool WdtW83627Detect(Tolmar& t);
-bool WdtF81216Detect(Tolmar& t);
-bool WdtSch3114Detect(Tolmar& t);
-bool WdtF81865Detect(Tolmar& t);
-bool WdtPortsDetect(Tolmar& t);
-
-// The checks every chip member's SetTimeout makes before touching a port: seconds or minutes,
-// a count up to maxCount. An accepted count is stored for later starts; a refused one
-// changes nothing.
-NtStatus WdtAcceptTimeout(Tolmar& t, const TolmarWdtTimeout& timeout, uint32_t maxCount);
-constexpr uint16_t kWdtMaxCount = 255;
-constexpr uint16_t kWdtUnitsBoth = 3;
-// GetCaps of the chips with an 8-bit counter: 255, seconds and minutes.
-void WdtGetCaps8Bit(Tolmar& t, TolmarWdtCaps* caps);
-
-// The hardware-monitor members' tables and detections with set-up, one source each.
-extern const HwmChipOps kHwmIt87Ops;
-extern const HwmChipOps kHwmW83627Ops;
-extern const HwmChipOps kHwmSch3114Ops;
-extern const HwmChipOps kHwmF81865Ops;
-bool HwmIt87Detect(Tolmar& t);
-bool HwmW83627Detect(Tolmar& t);
-bool HwmSch3114Detect(Tolmar& t);
-bool HwmF81865Detect(Tolmar& t);
-
-// What the hardware-monitor members share: the monitoring block's registers through its index
-// and data ports, and the record's fields.
-// The block's index port is base + indexOffset, its data port the next one. False (nothing
-// kept) for a block at 0 or one whose ports would run past the end of the port space.
-bool HwmUseBlock(Tolmar& t, uint16_t base, uint16_t indexOffset);
-uint8_t HwmRead(Tolmar& t, uint8_t reg);
-void HwmWrite(Tolmar& t, uint8_t reg, uint8_t value);
-// A 16-bit fan count from the registers holding its high and low byte.
-uint16_t HwmReadCount(Tolmar& t, uint8_t hi, uint8_t lo);
-// clockPerMinute / (count x divisor); 0 rpm for a count of 0.
-uint32_t HwmFanSpeed(uint32_t clockPerMinute, uint32_t count, uint32_t divisor);
-constexpr uint32_t kHwmVoltOffset = 20;  // voltage channel n is record byte 20 + n
-constexpr uint32_t kHwmTempOffset = 30;  // temperature n (1-3) is record byte 29 + n
-void HwmPutFan(uint8_t* record, uint32_t fan, uint32_t rpm);  // fan 1-5
-uint32_t HwmGetFan(const uint8_t* record, uint32_t fan);
-// A temperature sensor without its diode reports 0x80; it reads as 0.
-uint8_t HwmSensorOrZero(uint8_t raw);
 
 // The portable driver entry: creates the device core over the host, binds its families, then
 // publishes it as "\Device\Tolmar0" with the link "\DosDevices\TolmarDev", so that no

@@ -61,7 +61,7 @@ void GetCaps(Tolmar& t, TolmarWdtCaps* caps) {
 const WdtChipOps kWdtF81865Ops = {SetTimeout, Start, Stop, Start, GetCaps};
 
 bool WdtF81865Detect(Tolmar& t) {
-    if (!t.Detect_F81865()) {
+    if (!t.DetectF81865()) {
         return false;
     }
     SioConfig sio = Enter(t);

@@ -128,9 +128,9 @@ class LinuxDeviceIo : public platform::DeviceIo {
                  uint32_t outLen, uint32_t* bytesReturned) override;
     bool Close(win::Handle device) override;
 
-    // Publishing, for driver modules (through their kernel host), built-in devices and tests
-    // that serve a core in-process. The core is not owned. STATUS_OBJECT_NAME_COLLISION when
-    // the name is taken.
+    // Publishing, for built-in devices and tests that serve a core in-process (a driver
+    // module's devices are put in place when its load returns them). The core is not owned.
+    // STATUS_OBJECT_NAME_COLLISION when the name is taken.
     win::NtStatus Publish(const char* linkName, kernel::DriverCore* core,
                           const void* owner = nullptr);
     void Withdraw(const char* linkName);
@@ -155,14 +155,20 @@ class LinuxDeviceIo : public platform::DeviceIo {
         std::shared_ptr<Device> device;
         uint32_t access = 0;
     };
+    // All of these run under the namespace lock.
     std::shared_ptr<Device> Find(const std::string& link);
+    win::NtStatus Insert(const std::string& link, kernel::DriverCore* core, const void* owner);
+    void Remove(const std::string& link);
+    bool Loaded(const std::string& service);
     bool HasOpenHandles(const void* owner);
+    void UnloadDriver(size_t index);
     void UnloadStoppedDrivers();
+    uint32_t Load(const std::string& service, const std::string& imageFile);
     uint32_t LoadRunningDrivers(const std::string& wanted);
     uint32_t PublishDisplay();
 
     LinuxSystem& system_;
-    std::recursive_mutex mutex_;
+    std::mutex mutex_;
     std::map<std::string, std::shared_ptr<Device>> devices_;  // by folded link name
     std::map<win::Handle, OpenHandle> handles_;
     win::Handle next_ = 0x100;

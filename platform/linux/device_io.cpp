@@ -1,9 +1,11 @@
 // The process's device namespace and the handles opened on it.
 #include <cstring>
+#include <set>
 
 #include "platform/device_boundary.h"
 #include "platform/linux/backends.h"
 #include "platform/linux/driver_module.h"
+#include "platform/linux/service_record.h"
 
 namespace platform::linux_backend {
 
@@ -21,13 +23,6 @@ std::string LinkOf(const char* path) {
     return path + 4;
 }
 
-// A driver may name its link "HELVAC" or "\DosDevices\HELVAC".
-std::string BareLink(const char* linkName) {
-    const std::string link = linkName == nullptr ? "" : linkName;
-    const size_t slash = link.rfind('\\');
-    return slash == std::string::npos ? link : link.substr(slash + 1);
-}
-
 }  // namespace
 
 LinuxDeviceIo::LinuxDeviceIo(LinuxSystem& system) : system_(system) {}
@@ -41,13 +36,11 @@ std::shared_ptr<LinuxDeviceIo::Device> LinuxDeviceIo::Find(const std::string& li
     return it == devices_.end() ? nullptr : it->second;
 }
 
-win::NtStatus LinuxDeviceIo::Publish(const char* linkName, kernel::DriverCore* core,
-                                     const void* owner) {
-    const std::string link = BareLink(linkName);
+win::NtStatus LinuxDeviceIo::Insert(const std::string& link, kernel::DriverCore* core,
+                                    const void* owner) {
     if (link.empty() || core == nullptr) {
         return win::kStatusInvalidParameter;
     }
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
     if (Find(link) != nullptr) {
         return win::kStatusObjectNameCollision;
     }
@@ -59,20 +52,30 @@ win::NtStatus LinuxDeviceIo::Publish(const char* linkName, kernel::DriverCore* c
     return win::kStatusSuccess;
 }
 
-void LinuxDeviceIo::Withdraw(const char* linkName) {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
-    auto it = devices_.find(FoldCase(BareLink(linkName)));
+void LinuxDeviceIo::Remove(const std::string& link) {
+    auto it = devices_.find(FoldCase(link));
     if (it != devices_.end()) {
         it->second->withdrawn = true;
         devices_.erase(it);
     }
 }
 
+win::NtStatus LinuxDeviceIo::Publish(const char* linkName, kernel::DriverCore* core,
+                                     const void* owner) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return Insert(BareLinkName(linkName), core, owner);
+}
+
+void LinuxDeviceIo::Withdraw(const char* linkName) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    Remove(BareLinkName(linkName));
+}
+
 void LinuxDeviceIo::Reset() {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    std::lock_guard<std::mutex> guard(mutex_);
     handles_.clear();
     while (!modules_.empty()) {
-        modules_.pop_back();  // DriverUnload withdraws the module's devices
+        UnloadDriver(modules_.size() - 1);
     }
     for (auto& [name, device] : devices_) {
         device->withdrawn = true;
@@ -81,14 +84,18 @@ void LinuxDeviceIo::Reset() {
     system_.DropHardware();
 }
 
-bool LinuxDeviceIo::IsLoaded(const char* service) {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
+bool LinuxDeviceIo::Loaded(const std::string& service) {
     for (const auto& module : modules_) {
-        if (FoldCase(module->Service()) == FoldCase(service == nullptr ? "" : service)) {
+        if (FoldCase(module->Service()) == FoldCase(service)) {
             return true;
         }
     }
     return false;
+}
+
+bool LinuxDeviceIo::IsLoaded(const char* service) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return Loaded(service == nullptr ? "" : service);
 }
 
 bool LinuxDeviceIo::HasOpenHandles(const void* owner) {
@@ -100,6 +107,20 @@ bool LinuxDeviceIo::HasOpenHandles(const void* owner) {
     return false;
 }
 
+// Withdraws the module's devices, then runs its DriverUnload and unloads it.
+void LinuxDeviceIo::UnloadDriver(size_t index) {
+    const void* owner = modules_[index].get();
+    for (auto it = devices_.begin(); it != devices_.end();) {
+        if (it->second->owner == owner) {
+            it->second->withdrawn = true;
+            it = devices_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    modules_.erase(modules_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
 // A driver whose service was stopped or deleted leaves the process once none of its devices
 // is open here any more (until then it stays, as a driver with open handles does).
 void LinuxDeviceIo::UnloadStoppedDrivers() {
@@ -108,29 +129,41 @@ void LinuxDeviceIo::UnloadStoppedDrivers() {
         return;
     }
     for (size_t i = modules_.size(); i-- > 0;) {
-        const RegKeyNode* key = image->Find(ServiceKeyPath(modules_[i]->Service()));
-        uint32_t state = 0;
-        const bool running = key != nullptr && key->ReadDword("CurrentState", &state) &&
-                             state == win::kServiceRunning;
+        ServiceRecord record;
+        const bool running = ReadServiceRecord(*image, modules_[i]->Service(), &record) &&
+                             record.state == win::kServiceRunning;
         if (!running && !HasOpenHandles(modules_[i].get())) {
-            modules_.erase(modules_.begin() + static_cast<std::ptrdiff_t>(i));
+            UnloadDriver(i);
         }
     }
 }
 
-uint32_t LinuxDeviceIo::LoadDriver(const std::string& service, const std::string& imageFile) {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
-    if (IsLoaded(service.c_str())) {
+// The driver load: the module runs its DriverEntry, and the devices it published are put in
+// place here.
+uint32_t LinuxDeviceIo::Load(const std::string& service, const std::string& imageFile) {
+    if (Loaded(service)) {
         return win::kErrorSuccess;
+    }
+    std::set<std::string> taken;
+    for (const auto& [folded, device] : devices_) {
+        taken.insert(folded);
     }
     uint32_t error = 0;
     std::unique_ptr<DriverModule> module =
-        DriverModule::Load(system_, *this, service, imageFile, &error);
+        DriverModule::Load(system_, taken, service, imageFile, &error);
     if (module == nullptr) {
         return error;
     }
+    for (const PublishedDevice& device : module->Published()) {
+        Insert(device.link, device.core, module.get());  // the names were free at the load
+    }
     modules_.push_back(std::move(module));
     return win::kErrorSuccess;
+}
+
+uint32_t LinuxDeviceIo::LoadDriver(const std::string& service, const std::string& imageFile) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return Load(service, imageFile);
 }
 
 // Loads every running kernel-driver service that is not loaded yet. Returns the error of a
@@ -144,19 +177,13 @@ uint32_t LinuxDeviceIo::LoadRunningDrivers(const std::string& wanted) {
     uint32_t firstError = 0;
     uint32_t wantedError = 0;
     for (const std::string& service : image->Subkeys(kServicesKey)) {
-        const RegKeyNode* key = image->Find(ServiceKeyPath(service));
-        uint32_t type = 0;
-        uint32_t state = 0;
-        if (key == nullptr || !key->ReadDword("Type", &type) || type != win::kServiceKernelDriver ||
-            !key->ReadDword("CurrentState", &state) || state != win::kServiceRunning ||
-            IsLoaded(service.c_str())) {
+        ServiceRecord record;
+        if (!ReadServiceRecord(*image, service, &record) ||
+            record.type != win::kServiceKernelDriver || record.state != win::kServiceRunning ||
+            Loaded(service)) {
             continue;
         }
-        std::string imagePath = key->ReadText("ImagePath");
-        if (imagePath.empty()) {
-            imagePath = "System32\\Drivers\\" + service + ".sys";
-        }
-        const uint32_t error = LoadDriver(service, system_.Paths().ResolveImagePath(imagePath));
+        const uint32_t error = Load(service, system_.Paths().ResolveImagePath(record.imagePath));
         if (error == 0) {
             continue;
         }
@@ -178,14 +205,14 @@ uint32_t LinuxDeviceIo::PublishDisplay() {
         if (existing->builtIn == nullptr || existing->handles != 0) {
             return win::kErrorSuccess;  // a test's own display, or one in use
         }
-        Withdraw(kDisplayLink);
+        Remove(kDisplayLink);
     }
     uint32_t error = 0;
     std::unique_ptr<kernel::DriverCore> core = MakeDisplayDevice(system_, &error);
     if (core == nullptr) {
         return error;
     }
-    Publish(kDisplayLink, core.get(), this);
+    Insert(kDisplayLink, core.get(), this);
     Find(kDisplayLink)->builtIn = std::move(core);
     return win::kErrorSuccess;
 }
@@ -196,7 +223,7 @@ win::Handle LinuxDeviceIo::Open(const char* path, uint32_t access, uint32_t, uin
         platform::SetLastError(win::kErrorFileNotFound);
         return win::kInvalidHandle;
     }
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    std::lock_guard<std::mutex> guard(mutex_);
     UnloadStoppedDrivers();
     uint32_t error = 0;
     if (FoldCase(link) == kDisplayLink) {
@@ -226,7 +253,7 @@ bool LinuxDeviceIo::Control(win::Handle handle, uint32_t code, const void* in, u
                             void* out, uint32_t outLen, uint32_t* bytesReturned) {
     OpenHandle open;
     {
-        std::lock_guard<std::recursive_mutex> guard(mutex_);
+        std::lock_guard<std::mutex> guard(mutex_);
         auto it = handles_.find(handle);
         if (it == handles_.end()) {
             platform::SetLastError(win::kErrorInvalidHandle);
@@ -250,7 +277,7 @@ bool LinuxDeviceIo::Control(win::Handle handle, uint32_t code, const void* in, u
 }
 
 bool LinuxDeviceIo::Close(win::Handle handle) {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    std::lock_guard<std::mutex> guard(mutex_);
     auto it = handles_.find(handle);
     if (it == handles_.end()) {
         platform::SetLastError(win::kErrorInvalidHandle);

@@ -33,6 +33,12 @@ class MutexRequestLock : public kernel::RequestLock {
 
 }  // namespace
 
+std::string BareLinkName(const char* linkName) {
+    const std::string link = linkName == nullptr ? "" : linkName;
+    const size_t slash = link.rfind('\\');
+    return slash == std::string::npos ? link : link.substr(slash + 1);
+}
+
 // --- registry reads --------------------------------------------------------------------------
 
 const RegKeyNode* StoreKernelRegistry::Find(const char* keyPath,
@@ -103,10 +109,15 @@ win::NtStatus StoreKernelRegistry::QueryValue(const char* keyPath, const char* v
 
 // --- the module and its host -----------------------------------------------------------------
 
-DriverModule::DriverModule(LinuxSystem& system, LinuxDeviceIo& devices, std::string service)
-    : system_(system), devices_(devices), service_(std::move(service)), registry_(system.Store()) {}
+DriverModule::DriverModule(LinuxSystem& system, const std::set<std::string>& takenLinks,
+                           std::string service)
+    : system_(system),
+      takenLinks_(&takenLinks),
+      service_(std::move(service)),
+      registry_(system.Store()) {}
 
-std::unique_ptr<DriverModule> DriverModule::Load(LinuxSystem& system, LinuxDeviceIo& devices,
+std::unique_ptr<DriverModule> DriverModule::Load(LinuxSystem& system,
+                                                 const std::set<std::string>& takenLinks,
                                                  const std::string& service,
                                                  const std::string& imagePath, uint32_t* error) {
     const std::string what = "the " + service + " driver (" + imagePath + ")";
@@ -116,7 +127,7 @@ std::unique_ptr<DriverModule> DriverModule::Load(LinuxSystem& system, LinuxDevic
         *error = win::kErrorFileNotFound;
         return nullptr;
     }
-    std::unique_ptr<DriverModule> module(new DriverModule(system, devices, service));
+    std::unique_ptr<DriverModule> module(new DriverModule(system, takenLinks, service));
 
     // Its hardware first: without it the driver is not started at all. The real ports only
     // when the root chose the real machine, never by default.
@@ -144,6 +155,7 @@ std::unique_ptr<DriverModule> DriverModule::Load(LinuxSystem& system, LinuxDevic
         return nullptr;
     }
     const win::NtStatus status = entry(module.get());
+    module->takenLinks_ = nullptr;
     if (!win::NtSuccess(status)) {
         char text[96];
         std::snprintf(text, sizeof text, "%s returned 0x%08X", kernel::kDriverEntryName, status);
@@ -161,9 +173,7 @@ DriverModule::~DriverModule() {
     if (unload_ != nullptr) {
         unload_(this);
     }
-    while (!published_.empty()) {
-        WithdrawDevice(published_.back().c_str());
-    }
+    published_.clear();
     if (library_ != nullptr) {
         ::dlclose(library_);
     }
@@ -192,19 +202,33 @@ void DriverModule::DebugPrint(const char* text) {
     system_.DriverDebug().DebugOutput(text != nullptr ? text : "");
 }
 
+// The device becomes openable once the load has returned it to the namespace, so a driver
+// publishes from its DriverEntry only.
 win::NtStatus DriverModule::PublishDevice(const char*, const char* linkName, uint32_t,
                                           kernel::DriverCore* core) {
-    const win::NtStatus status = devices_.Publish(linkName, core, this);
-    if (win::NtSuccess(status)) {
-        published_.emplace_back(linkName);
+    const std::string link = BareLinkName(linkName);
+    if (link.empty() || core == nullptr) {
+        return win::kStatusInvalidParameter;
     }
-    return status;
+    if (takenLinks_ == nullptr) {
+        return win::kStatusUnsuccessful;
+    }
+    if (takenLinks_->count(FoldCase(link)) != 0) {
+        return win::kStatusObjectNameCollision;
+    }
+    for (const PublishedDevice& device : published_) {
+        if (FoldCase(device.link) == FoldCase(link)) {
+            return win::kStatusObjectNameCollision;
+        }
+    }
+    published_.push_back(PublishedDevice{link, core});
+    return win::kStatusSuccess;
 }
 
 void DriverModule::WithdrawDevice(const char* linkName) {
-    devices_.Withdraw(linkName);
+    const std::string link = FoldCase(BareLinkName(linkName));
     for (auto it = published_.begin(); it != published_.end(); ++it) {
-        if (FoldCase(*it) == FoldCase(linkName)) {
+        if (FoldCase(it->link) == link) {
             published_.erase(it);
             break;
         }

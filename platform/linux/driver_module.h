@@ -1,11 +1,13 @@
 // A driver module loaded into the process: the service's image (a shared object with the C
 // entry points DriverEntry and DriverUnload) and the kernel host it runs on: the ports of
 // the hardware the root chose, request locks, registry reads, delays and debug prints, and
-// the publishing of its devices.
+// the list of the devices it publishes. The load does not reach the device namespace: it
+// returns what the driver published, and the namespace puts it in place.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,14 @@
 
 namespace platform::linux_backend {
 
-class LinuxDeviceIo;
+// A driver may name its link "HELVAC" or "\DosDevices\HELVAC"; the bare name is its link.
+std::string BareLinkName(const char* linkName);
+
+// A device the driver published: its bare link name and its core (the driver's).
+struct PublishedDevice {
+    std::string link;
+    kernel::DriverCore* core = nullptr;
+};
 
 // RtlQueryRegistryValues over the store; key paths may start with "\Registry\Machine\".
 class StoreKernelRegistry : public kernel::KernelRegistry {
@@ -34,18 +43,23 @@ class StoreKernelRegistry : public kernel::KernelRegistry {
 
 class DriverModule : public kernel::KernelHost {
   public:
-    // Loads the service's module and runs its DriverEntry. Null when that fails, with the
+    // Loads the service's module and runs its DriverEntry; `takenLinks` are the folded link
+    // names already in use, which the driver may not publish
+    // (STATUS_OBJECT_NAME_COLLISION). Null when that fails, with the
     // Win32 error the opener sees and a message on stderr (once): the image is missing
     // (ERROR_FILE_NOT_FOUND), the root chose no hardware (ERROR_NOT_READY), the port device
     // cannot be opened (ERROR_ACCESS_DENIED), the simulated board does not load
     // (ERROR_GEN_FAILURE), the file is no module, or DriverEntry fails.
-    static std::unique_ptr<DriverModule> Load(LinuxSystem& system, LinuxDeviceIo& devices,
+    static std::unique_ptr<DriverModule> Load(LinuxSystem& system,
+                                              const std::set<std::string>& takenLinks,
                                               const std::string& service,
                                               const std::string& imagePath, uint32_t* error);
-    // Runs DriverUnload, withdraws whatever the driver left published and unloads it.
+    // Runs DriverUnload and unloads the module. The namespace withdraws its devices first.
     ~DriverModule() override;
 
     const std::string& Service() const { return service_; }
+    // What the driver has published and not withdrawn.
+    const std::vector<PublishedDevice>& Published() const { return published_; }
 
     kernel::PortIo& Ports() override { return *ports_; }
     kernel::RequestLock& NewRequestLock() override;
@@ -57,16 +71,16 @@ class DriverModule : public kernel::KernelHost {
     void WithdrawDevice(const char* linkName) override;
 
   private:
-    DriverModule(LinuxSystem& system, LinuxDeviceIo& devices, std::string service);
+    DriverModule(LinuxSystem& system, const std::set<std::string>& takenLinks, std::string service);
 
     LinuxSystem& system_;
-    LinuxDeviceIo& devices_;
+    const std::set<std::string>* takenLinks_;  // during DriverEntry only
     std::string service_;
     StoreKernelRegistry registry_;
     std::shared_ptr<MachineHardware> hardware_;  // the hardware the root chose
     std::shared_ptr<kernel::PortIo> ports_;      // its ports, for this driver
     std::vector<std::unique_ptr<kernel::RequestLock>> locks_;
-    std::vector<std::string> published_;
+    std::vector<PublishedDevice> published_;
     void* library_ = nullptr;
     kernel::DriverUnloadFn unload_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/linux/backends.h"
+#include "platform/linux/service_record.h"
 
 namespace platform::linux_backend {
 
@@ -51,10 +52,6 @@ bool ValidServiceName(const char* name) {
         return false;
     }
     return std::strpbrk(name, "\\/") == nullptr;
-}
-
-bool IsDriver(uint32_t type) {
-    return (type & (win::kServiceKernelDriver | win::kServiceFileSystemDriver)) != 0;
 }
 
 }  // namespace
@@ -143,9 +140,8 @@ ScHandle LinuxServiceControl::Open(ScHandle manager, const char* name, uint32_t 
         platform::SetLastError(result);
         return 0;
     }
-    const RegKeyNode* key = image->Find(ServiceKeyPath(name));
-    uint32_t type = 0;
-    if (key == nullptr || !key->ReadDword("Type", &type)) {
+    ServiceRecord record;
+    if (!ReadServiceRecord(*image, name, &record)) {
         platform::SetLastError(win::kErrorServiceDoesNotExist);
         return 0;
     }
@@ -153,8 +149,7 @@ ScHandle LinuxServiceControl::Open(ScHandle manager, const char* name, uint32_t 
         platform::SetLastError(win::kErrorAccessDenied);
         return 0;
     }
-    const std::string stored = key->path.substr(key->path.rfind('\\') + 1);
-    return NewHandle(Entry{false, stored, access, false});
+    return NewHandle(Entry{false, record.name, access, false});
 }
 
 ScHandle LinuxServiceControl::Create(ScHandle manager, const ServiceConfig& config) {
@@ -174,7 +169,7 @@ ScHandle LinuxServiceControl::Create(ScHandle manager, const ServiceConfig& conf
         platform::SetLastError(win::kErrorInvalidName);
         return 0;
     }
-    const bool driver = IsDriver(config.serviceType);
+    const bool driver = IsDriverService(config.serviceType);
     if (config.binaryPath == nullptr || config.binaryPath[0] == '\0' ||
         config.startType > win::kServiceDisabled || config.errorControl > 3 ||
         (!driver && config.startType < win::kServiceAutoStart) ||
@@ -185,9 +180,8 @@ ScHandle LinuxServiceControl::Create(ScHandle manager, const ServiceConfig& conf
     }
     const std::string path = ServiceKeyPath(config.name);
     const uint32_t result = system_.Store().Update([&](RegistryImage& image) {
-        const RegKeyNode* existing = image.Find(path);
-        uint32_t type = 0;
-        if (existing != nullptr && existing->ReadDword("Type", &type)) {
+        ServiceRecord existing;
+        if (ReadServiceRecord(image, config.name, &existing)) {
             return win::kErrorServiceExists;
         }
         RegKeyNode& key = image.Create(path);
@@ -232,33 +226,24 @@ bool LinuxServiceControl::Start(ScHandle service) {
     const std::string name = entry->name;
     std::string driverFile;  // the image to load, for a driver
     const uint32_t result = system_.Store().Update([&](RegistryImage& image) {
+        ServiceRecord record;
         RegKeyNode* key = image.Find(path);
-        uint32_t type = 0;
-        if (key == nullptr || !key->ReadDword("Type", &type)) {
+        if (key == nullptr || !ReadServiceRecord(image, name, &record)) {
             return win::kErrorServiceMarkedForDelete;
         }
-        uint32_t start = win::kServiceDemandStart;
-        uint32_t state = win::kServiceStopped;
-        key->ReadDword("Start", &start);
-        key->ReadDword("CurrentState", &state);
-        if (start == win::kServiceDisabled) {
+        if (record.start == win::kServiceDisabled) {
             return win::kErrorServiceDisabled;
         }
-        if (state == win::kServiceRunning) {
+        if (record.state == win::kServiceRunning) {
             return win::kErrorServiceAlreadyRunning;
         }
-        // The image must be there to be loaded; a driver without ImagePath is looked for
-        // where Windows looks, System32\Drivers\<name>.sys.
-        std::string imagePath = key->ReadText("ImagePath");
-        if (imagePath.empty() && IsDriver(type)) {
-            imagePath = "System32\\Drivers\\" + name + ".sys";
-        }
+        // The image must be there to be loaded.
         struct stat st;
-        const std::string file = system_.Paths().ResolveImagePath(imagePath);
-        if (imagePath.empty() || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        const std::string file = system_.Paths().ResolveImagePath(record.imagePath);
+        if (record.imagePath.empty() || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
             return win::kErrorFileNotFound;
         }
-        if (IsDriver(type)) {
+        if (IsDriverService(record.type)) {
             driverFile = file;
         }
         key->SetValue(Dword("CurrentState", win::kServiceRunning));
@@ -288,15 +273,16 @@ bool LinuxServiceControl::Stop(ScHandle service, uint32_t* currentState) {
     if (entry == nullptr) {
         return false;
     }
-    const std::string path = ServiceKeyPath(entry->name);
+    const std::string name = entry->name;
+    const std::string path = ServiceKeyPath(name);
     uint32_t state = win::kServiceStopped;
     const uint32_t result = system_.Store().Update([&](RegistryImage& image) {
+        ServiceRecord record;
         RegKeyNode* key = image.Find(path);
-        uint32_t type = 0;
-        if (key == nullptr || !key->ReadDword("Type", &type)) {
+        if (key == nullptr || !ReadServiceRecord(image, name, &record)) {
             return win::kErrorServiceMarkedForDelete;
         }
-        key->ReadDword("CurrentState", &state);
+        state = record.state;
         if (state != win::kServiceRunning) {
             return win::kErrorServiceNotActive;
         }

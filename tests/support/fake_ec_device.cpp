@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "drivers/helvac/helvacioctl.h"
+#include "drivers/helvac/helvac_ioctl.h"
 
 namespace testing_support {
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "drivers/sarnok/tolmarioctl.h"
+#include "drivers/sarnok/tolmar_ioctl.h"
 #include "tests/support/fake_device_router.h"
 
 namespace testing_support {

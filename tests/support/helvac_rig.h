@@ -12,7 +12,7 @@
 #include <string>
 
 #include "drivers/helvac/helvac.h"
-#include "drivers/helvac/helvacioctl.h"
+#include "drivers/helvac/helvac_ioctl.h"
 #include "platform/device_boundary.h"
 #include "platform/kernel.h"
 #include "sim/board.h"

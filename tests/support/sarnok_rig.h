@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "drivers/sarnok/tolmar.h"
-#include "drivers/sarnok/tolmarioctl.h"
+#include "drivers/sarnok/tolmar_ioctl.h"
 #include "platform/device_boundary.h"
 #include "platform/kernel.h"
 #include "sim/port_recorder.h"

@@ -56,7 +56,7 @@ bool Tolmar::DetectSch3114() {
     return false;
 }
 
-bool Tolmar::Detect_F81865() {
+bool Tolmar::DetectF81865() {
     if (f81865.state != SharedDetect::kNotRun) {
         return f81865.state == SharedDetect::kFound;
     }
