@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "drivers/helvac/helvacioctl.h"
+#include "drivers/helvac/helvac_ioctl.h"
 #include "platform/services.h"
 
 namespace {

@@ -26,7 +26,7 @@ uint32_t EcRegReadRetry(win::Handle device, EcRegRequest* request, uint32_t atte
 
 // The EC driver's service name (also its display name), driver file, the executable path the
 // service records, the copy destination below the system directory, and the caption of the
-// installation notice. The device path is the driver's own (helvacioctl.h).
+// installation notice. The device path is the driver's own (helvac_ioctl.h).
 constexpr const char* kHelvacServiceName = "HELVAC";
 constexpr const char* kHelvacDriverFile = "helvac.sys";
 constexpr const char* kHelvacImagePath = "System32\\Drivers\\helvac.sys";

@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "drivers/sarnok/tolmarioctl.h"
+#include "drivers/sarnok/tolmar_ioctl.h"
 #include "include/EApi.h"
 #include "lib/eapiimplwdtec.h"
 #include "lib/eapiimplwdttolmar.h"
