@@ -201,6 +201,7 @@ class DamagedBoardMemory : public SharedBoard {
         boots_ = BootCounter(*first);
         ASSERT_TRUE(first->Write(0x0041, 30));
         ASSERT_TRUE(first->Write(0x0040, 1));
+        runningTime_ = StateField(state_, "runningTimeSeconds");
     }
 
     // The board as the next process finds it: powered up afresh from its state file.
@@ -213,6 +214,7 @@ class DamagedBoardMemory : public SharedBoard {
     }
 
     uint32_t boots_ = 0;
+    uint64_t runningTime_ = 0;  // as last saved
 };
 
 // Each case damages one field of a chip's state and leaves the header as it was.
@@ -266,7 +268,7 @@ TEST_F(DamagedBoardMemory, GarbageInAChipStateIsNotTrusted) {
         ExpectPoweredUpAfresh(*next);
         next.reset();
         EXPECT_EQ(StateField(state_, "bootCounter"), boots_);
-        EXPECT_LT(StateField(state_, "runningTimeSeconds"), 3600u);
+        EXPECT_LT(StateField(state_, "runningTimeSeconds"), runningTime_ + 3600);
         // Damaged again for the next case from a board that runs once more.
         auto again = Process();
         EXPECT_TRUE(again->board->MemoryDamage().empty()) << again->board->MemoryDamage();
@@ -294,7 +296,7 @@ TEST_F(DamagedBoardMemory, DamagedValuesAreNeverSaved) {
     running->clock.SleepMs(200);
     running->board->PowerOff();
     EXPECT_EQ(StateField(state_, "bootCounter"), boots_);
-    EXPECT_LT(StateField(state_, "runningTimeSeconds"), 3600u);
+    EXPECT_LT(StateField(state_, "runningTimeSeconds"), runningTime_ + 3600);
     ASSERT_FALSE(reports.empty());
     EXPECT_NE(reports[0].find("damaged"), std::string::npos) << reports[0];
 }
