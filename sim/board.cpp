@@ -293,7 +293,8 @@ class BoardLoader {
             nv->bootCounter = static_cast<uint32_t>(Number(*v, At("bootCounter"), 0xFFFFFFFF));
         }
         if (const json* v = Member(state, "runningTimeSeconds")) {
-            nv->runningTimeSeconds = Number(*v, At("runningTimeSeconds"), UINT64_MAX / 2);
+            nv->runningTimeSeconds =
+                Number(*v, At("runningTimeSeconds"), EcNvState::kMaxRunningTimeSeconds);
         }
         if (const json* v = Member(state, "standardArea")) {
             Area(*v, At("standardArea"), &nv->standardArea);
@@ -373,12 +374,12 @@ class BoardLoader {
         if (const json* mailbox = Member(ec, "mailbox")) {
             Object(*mailbox, At("ec.mailbox"));
             if (const json* v = Member(*mailbox, "inputBusyReads")) {
-                board_.mailbox_.timing.inputBusyReads =
-                    static_cast<uint32_t>(Number(*v, At("ec.mailbox.inputBusyReads"), 100000));
+                board_.mailbox_.timing.inputBusyReads = static_cast<uint32_t>(
+                    Number(*v, At("ec.mailbox.inputBusyReads"), EcMailboxTiming::kMaxReads));
             }
             if (const json* v = Member(*mailbox, "outputDelayReads")) {
-                board_.mailbox_.timing.outputDelayReads =
-                    static_cast<uint32_t>(Number(*v, At("ec.mailbox.outputDelayReads"), 100000));
+                board_.mailbox_.timing.outputDelayReads = static_cast<uint32_t>(
+                    Number(*v, At("ec.mailbox.outputDelayReads"), EcMailboxTiming::kMaxReads));
             }
         }
         if (const json* v = Member(ec, "bootCounter")) {
@@ -412,8 +413,8 @@ class BoardLoader {
         if (const json* storage = Member(ec, "storage")) {
             Object(*storage, At("ec.storage"));
             if (const json* v = Member(*storage, "commandMs")) {
-                firmware.storageCommandMs =
-                    static_cast<uint32_t>(Number(*v, At("ec.storage.commandMs"), 60000));
+                firmware.storageCommandMs = static_cast<uint32_t>(
+                    Number(*v, At("ec.storage.commandMs"), EcFirmware::kMaxCommandMs));
             }
             if (const json* v = Member(*storage, "standard")) {
                 Area(*v, At("ec.storage.standard"), &nv->standardArea);
@@ -467,8 +468,8 @@ class BoardLoader {
                             static_cast<uint8_t>(Number(*v, At("ec.i2c.maxBlockLength"), 0xFF)));
         }
         if (const json* v = Member(i2c, "transferMs")) {
-            firmware.i2cTransferMs =
-                static_cast<uint32_t>(Number(*v, At("ec.i2c.transferMs"), 60000));
+            firmware.i2cTransferMs = static_cast<uint32_t>(
+                Number(*v, At("ec.i2c.transferMs"), EcFirmware::kMaxCommandMs));
         }
         const json* devices = Member(i2c, "devices");
         if (devices == nullptr) {
@@ -1003,6 +1004,7 @@ std::unique_ptr<Board> Board::Load(const std::string& descriptionPath, const std
         }
         const json description = ParseFile(descriptionPath, "board description");
         EcNvState nv = BoardLoader(*board, descriptionPath).Describe(description);
+        board->factoryNv_ = nv;
         board->statePath_ = statePath;
         if (!statePath.empty()) {
             board->RemoveStaleTemporaries();
@@ -1041,12 +1043,19 @@ std::unique_ptr<Board> Board::Load(const std::string& descriptionPath, const std
             powerOn.magic = BoardMemoryLayout::kMagic;
             powerOn.version = BoardMemoryLayout::kVersion;
             powerOn.descriptionHash = Fingerprint(text);
-            std::unique_ptr<BoardMemory> shared = BoardMemory::Map(memoryPath, powerOn, error);
+            std::unique_ptr<BoardMemory> shared =
+                BoardMemory::Map(memoryPath, powerOn, clock, error);
             if (shared == nullptr) {
                 return nullptr;
             }
             board->memory_ = std::move(shared);
             board->BindChips();
+            board->memory_->onPoweredUpAfresh = [b = board.get()](const std::string& why) {
+                b->RestoreNv();
+                if (b->onMemoryDamage) {
+                    b->onMemoryDamage(why);
+                }
+            };
         }
         board->loaded_ = true;
         return board;
@@ -1072,6 +1081,21 @@ const BaseBoardStrings& Board::BaseBoard() const {
 
 Display* Board::display() {
     return hasDisplay_ ? &display_ : nullptr;
+}
+
+// The board powered up afresh while it ran: what the EC and the EEPROMs keep across power
+// cycles is what the state file holds now (the board's own commits included), as at a load.
+// A state file that no longer reads leaves them as the board loaded them.
+void Board::RestoreNv() {
+    EcNvState nv = factoryNv_;
+    try {
+        if (!statePath_.empty() && std::filesystem::exists(statePath_)) {
+            BoardLoader(*this, statePath_).Restore(ParseFile(statePath_, "board state file"), &nv);
+        }
+    } catch (const std::exception&) {
+        nv = firmware_.State().nv;
+    }
+    firmware_.PowerOn(nv);
 }
 
 void Board::SaveNv(NvPart part) {
@@ -1145,6 +1169,16 @@ void Board::PutAllState(json& state) {
 bool Board::WriteState(const std::function<void(json&)>& change) {
     if (statePath_.empty()) {
         return true;
+    }
+    if (!firmware_.NvIntact() ||
+        firmware_.RunningTimeSeconds() > EcNvState::kMaxRunningTimeSeconds) {
+        stateError_ = "board state file \"" + statePath_ +
+                      "\": not saved: the board's memory is damaged (its non-volatile part fails "
+                      "its checksum or range)";
+        if (onStateError) {
+            onStateError(stateError_);
+        }
+        return false;
     }
     json state = json::object();
     std::string text;

@@ -130,6 +130,12 @@ class Board {
     const std::string& StateError() const { return stateError_; }
     // Told of every failed state write: the file and the reason.
     std::function<void(const std::string&)> onStateError;
+    // Why the board's memory found in its file was damaged and the board powered up afresh at
+    // Load; empty when it was sound (or there was none).
+    const std::string& MemoryDamage() const { return memory_->Damage(); }
+    // Told when the memory's file is found cut short under the running board, which is then
+    // powered up afresh from its description and state file.
+    std::function<void(const std::string&)> onMemoryDamage;
 
   private:
     friend class BoardLoader;  // reads the description and the state file
@@ -160,6 +166,7 @@ class Board {
     void BindChips();
     template <class Chip>
     void AddChip(std::unique_ptr<Chip> chip);
+    void RestoreNv();
     void SaveNv(NvPart part);
     void SaveEeprom(uint8_t address);
     // Writes the state file with `change` made to what it holds now, and the meter.
@@ -193,6 +200,7 @@ class Board {
     std::vector<std::unique_ptr<AttachedDevice>> chips_;
     std::vector<std::function<void()>> bringUpToTime_;
     std::atomic<std::thread::id> requestThread_{};
+    EcNvState factoryNv_;  // the non-volatile state the description gives
     bool loaded_ = false;  // Load finished: from then on the board's state is its own to save
 };
 

@@ -5,17 +5,21 @@
 //
 // A further chip goes in as its state struct (trivially copyable, every timer an absolute
 // deadline on the board's clock) added to BoardMemoryLayout, with kVersion raised so that an
-// older board's memory is powered up afresh rather than misread.
+// older board's memory is powered up afresh rather than misread. Its bounded fields get a check
+// in CheckBoardMemory: a memory found damaged is powered up afresh rather than trusted.
 #pragma once
 
 #include <pthread.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
 
+#include "platform/services.h"
 #include "sim/ec_firmware.h"
 #include "sim/ec_mailbox.h"
 #include "sim/i2c_devices.h"
@@ -30,7 +34,7 @@ namespace sim {
 
 // The flat panel's levels for each power source.
 struct DisplayState {
-    uint8_t policy = 3;
+    uint8_t policy = 3;  // 1 (AC), 2 (DC) or 3 (both)
     uint8_t acLevel = 0;
     uint8_t dcLevel = 0;
 };
@@ -48,7 +52,7 @@ struct SuperIoStates {
 
 struct BoardMemoryLayout {
     static constexpr uint32_t kMagic = 0x4D425345;  // "ESBM"
-    static constexpr uint32_t kVersion = 3;
+    static constexpr uint32_t kVersion = 4;
     static constexpr size_t kMaxI2cDevices = 8;
     static constexpr size_t kRequestLocks = 4;
     static constexpr size_t kServiceNameSize = 24;
@@ -84,6 +88,10 @@ static_assert(std::is_trivially_copyable_v<EcMailboxState>);
 static_assert(std::is_trivially_copyable_v<I2cRegisterFileState>);
 static_assert(std::is_trivially_copyable_v<SuperIoStates>);
 
+// The first field of `memory` that no running board could hold, compared with the board it
+// powered up as (`powerOn`, what the description fixes); null when every field is sound.
+const char* CheckBoardMemory(const BoardMemoryLayout& memory, const BoardMemoryLayout& powerOn);
+
 // Takes a process-shared robust lock; one whose holder died is taken over as it stands.
 void LockShared(pthread_mutex_t* mutex);
 
@@ -92,10 +100,12 @@ class BoardMemory {
     // Memory of this process only.
     BoardMemory();
     // The board's memory in a file shared by every process: mapped as it is when it holds
-    // the same board (magic, version and description hash of `powerOn`), otherwise made
-    // from `powerOn`. Null with *error when the file cannot be opened or mapped.
+    // the same board (magic, version and description hash of `powerOn`) and passes
+    // CheckBoardMemory, otherwise made from `powerOn`. Null with *error when the file cannot be
+    // opened or mapped. `clock` paces the check of the file's size (see lock()).
     static std::unique_ptr<BoardMemory> Map(const std::string& path,
-                                            const BoardMemoryLayout& powerOn, std::string* error);
+                                            const BoardMemoryLayout& powerOn,
+                                            platform::Clock& clock, std::string* error);
     ~BoardMemory();
     BoardMemory(const BoardMemory&) = delete;
     BoardMemory& operator=(const BoardMemory&) = delete;
@@ -104,8 +114,17 @@ class BoardMemory {
     bool Shared() const { return mapped_; }
     // Whether Map found this board's memory in place (false when it powered it up).
     bool WasRunning() const { return wasRunning_; }
+    // Why the board's memory found in the file was not trusted (its size, its header, a chip's
+    // field) and the board powered up afresh; empty when it was trusted or was not there.
+    const std::string& Damage() const { return damage_; }
+    // Told, with the board's lock held, when the file was found cut short under the running
+    // board and the board powered up afresh in it (the message says why).
+    std::function<void(const std::string&)> onPoweredUpAfresh;
 
-    // The board's lock: one access of one process at a time.
+    // The board's lock: one access of one process at a time. The file of a shared memory is
+    // first checked to be whole, once per millisecond of the clock: one cut short by another
+    // hand is sized back and the board powered up afresh in it, rather than the process
+    // killed at its next touch of the memory.
     void lock();
     void unlock();
 
@@ -114,9 +133,20 @@ class BoardMemory {
     pthread_mutex_t* RequestLock(const std::string& service);
 
   private:
+    bool CutShort() const;
+    bool RestoreSize();
+    void PowerUp();
+
     BoardMemoryLayout* layout_ = nullptr;
     bool mapped_ = false;
     bool wasRunning_ = false;
+    std::string damage_;
+    // A shared memory's file and the board it powers up as.
+    int fd_ = -1;
+    std::string path_;
+    platform::Clock* clock_ = nullptr;
+    std::atomic<uint64_t> sizeCheckedMs_{0};
+    std::unique_ptr<BoardMemoryLayout> powerOn_;
 };
 
 }  // namespace sim

@@ -31,9 +31,62 @@ bool InRange(uint16_t address, uint16_t first, uint16_t length) {
     return address >= first && address < first + length;
 }
 
+// FNV-1a over what the EC keeps across power cycles and the time it powered on.
+uint64_t NvSeal(const EcFirmwareState& s) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    const auto mix = [&hash](const void* data, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            hash = (hash ^ static_cast<const uint8_t*>(data)[i]) * 0x100000001b3ull;
+        }
+    };
+    mix(&s.nv.bootCounter, sizeof s.nv.bootCounter);
+    mix(&s.nv.runningTimeSeconds, sizeof s.nv.runningTimeSeconds);
+    mix(s.nv.standardArea.data(), s.nv.standardArea.size());
+    mix(s.nv.vendorArea.data(), s.nv.vendorArea.size());
+    mix(&s.powerOnMs, sizeof s.powerOnMs);
+    return hash;
+}
+
+// The longest any timer of the firmware runs from its start.
+constexpr uint64_t kMaxWatchdogMs = 255 * 1000;
+constexpr uint64_t kMaxStorageMs =
+    std::size(kStorageCommands) * uint64_t{EcFirmware::kMaxCommandMs};
+
+constexpr uint8_t EcFirmwareState::*kFlags[] = {&EcFirmwareState::watchdogRunning,
+                                                &EcFirmwareState::i2cBusy};
+
 }  // namespace
 
 static_assert(sizeof(EcFirmwareState::regs) == EcFirmware::kRegisterSpace);
+
+void Check(const EcFirmwareState& s, uint64_t nowMs, StateCheck& check) {
+    for (uint8_t EcFirmwareState::*flag : kFlags) {
+        check.Flag("ec flag", s.*flag);
+    }
+    bool ended = false;  // commands wait in order, with no empty place before one
+    for (uint8_t entry : s.storageQueue) {
+        check.AtMost("ec storageQueue", entry, std::size(kStorageCommands));
+        check.Expect("ec storageQueue", !(ended && entry != 0));
+        ended = ended || entry == 0;
+    }
+    for (size_t i = 0; i < EcNvState::kAreaSize; ++i) {
+        check.Flag("ec standardDirty", s.standardDirty[i]);
+        check.Flag("ec vendorDirty", s.vendorDirty[i]);
+    }
+    check.Expect("ec nvSeal", s.nvSeal == NvSeal(s));
+    check.AtMost("ec powerOnMs", s.powerOnMs, nowMs);
+    check.AtMost("ec runningTimeSeconds", s.nv.runningTimeSeconds,
+                 EcNvState::kMaxRunningTimeSeconds - (nowMs - std::min(nowMs, s.powerOnMs)) / 1000);
+    if (s.watchdogRunning != 0) {
+        check.AtMost("ec watchdogDeadlineMs", s.watchdogDeadlineMs, nowMs + kMaxWatchdogMs);
+    }
+    if (s.i2cBusy != 0) {
+        check.AtMost("ec i2cDoneMs", s.i2cDoneMs, nowMs + EcFirmware::kMaxCommandMs);
+    }
+    if (s.storageQueue[0] != 0) {
+        check.AtMost("ec storageDoneMs", s.storageDoneMs, nowMs + kMaxStorageMs);
+    }
+}
 
 EcFirmware::EcFirmware(platform::Clock& clock, I2cBus& bus) : clock_(clock), bus_(bus) {}
 
@@ -50,6 +103,11 @@ void EcFirmware::PowerOn(const EcNvState& nv) {
     s_->storageQueue.fill(0);
     s_->standardDirty.fill(0);
     s_->vendorDirty.fill(0);
+    s_->nvSeal = NvSeal(*s_);
+}
+
+bool EcFirmware::NvIntact() const {
+    return s_->nvSeal == NvSeal(*s_);
 }
 
 EcNvState EcFirmware::Nv() {
@@ -85,18 +143,23 @@ void EcFirmware::Advance() {
         s_->watchdogRunning = false;
         s_->regs[kWatchdogEnable] = 0;
         ++s_->watchdogResets;
+        const bool intact = NvIntact();
         ++s_->nv.bootCounter;
-        NvChanged(NvPart::kBootCounter);
+        NvChanged(NvPart::kBootCounter, intact);
     }
 }
 
 void EcFirmware::BoardReset() {
     Advance();
+    const bool intact = NvIntact();
     ++s_->nv.bootCounter;
-    NvChanged(NvPart::kBootCounter);
+    NvChanged(NvPart::kBootCounter, intact);
 }
 
-void EcFirmware::NvChanged(NvPart part) {
+void EcFirmware::NvChanged(NvPart part, bool wasIntact) {
+    if (wasIntact) {
+        s_->nvSeal = NvSeal(*s_);
+    }
     if (onNvChange) {
         onNvChange(part);
     }
@@ -230,6 +293,10 @@ void EcFirmware::QueueStorageCommand(uint16_t address, uint8_t value) {
 }
 
 void EcFirmware::FinishStorageCommand() {
+    if (s_->storageQueue[0] > std::size(kStorageCommands)) {
+        s_->storageQueue.fill(0);  // no such command: a damaged memory's, dropped
+        return;
+    }
     const StorageCommand& command = kStorageCommands[s_->storageQueue[0] - 1];
     std::copy(s_->storageQueue.begin() + 1, s_->storageQueue.end(), s_->storageQueue.begin());
     s_->storageQueue.back() = 0;
@@ -249,16 +316,20 @@ void EcFirmware::FinishStorageCommand() {
                 }
             }
             break;
-        case StorageAction::kCommitStandard:
+        case StorageAction::kCommitStandard: {
+            const bool intact = NvIntact();
             std::copy(standard, standard + EcNvState::kAreaSize, s_->nv.standardArea.begin());
             s_->standardDirty.fill(0);
-            NvChanged(NvPart::kStandardArea);
+            NvChanged(NvPart::kStandardArea, intact);
             break;
-        case StorageAction::kCommitVendor:
+        }
+        case StorageAction::kCommitVendor: {
+            const bool intact = NvIntact();
             std::copy(vendor, vendor + EcNvState::kAreaSize, s_->nv.vendorArea.begin());
             s_->vendorDirty.fill(0);
-            NvChanged(NvPart::kVendorArea);
+            NvChanged(NvPart::kVendorArea, intact);
             break;
+        }
     }
 }
 
@@ -266,7 +337,8 @@ void EcFirmware::FinishStorageCommand() {
 uint8_t EcFirmware::PendingStorageCommands(uint16_t address) const {
     uint8_t pending = 0;
     for (uint8_t entry : s_->storageQueue) {
-        if (entry != 0 && kStorageCommands[entry - 1].address == address) {
+        if (entry != 0 && entry <= std::size(kStorageCommands) &&
+            kStorageCommands[entry - 1].address == address) {
             pending |= kStorageCommands[entry - 1].value;
         }
     }

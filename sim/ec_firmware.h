@@ -15,12 +15,13 @@
 #include "platform/services.h"
 #include "sim/ec_mailbox.h"
 #include "sim/i2c_devices.h"
+#include "sim/state_check.h"
 
 namespace sim {
 
 // What an input pin sees from outside the board.
 struct GpioWire {
-    enum class Kind { kFloat, kHigh, kLow, kLoop };
+    enum class Kind : uint8_t { kFloat, kHigh, kLow, kLoop };
     Kind kind = Kind::kFloat;  // a floating pin reads high through its pull-up
     uint8_t source = 0;        // kLoop: the pin that drives this one
 };
@@ -28,6 +29,8 @@ struct GpioWire {
 // What the EC keeps across power cycles.
 struct EcNvState {
     static constexpr size_t kAreaSize = 128;
+    // The highest running time a state file may hold.
+    static constexpr uint64_t kMaxRunningTimeSeconds = UINT64_MAX / 2;
     uint32_t bootCounter = 0;
     uint64_t runningTimeSeconds = 0;
     std::array<uint8_t, kAreaSize> standardArea{};
@@ -44,10 +47,10 @@ struct EcFirmwareState {
     std::array<uint8_t, 0x8000> regs{};
     EcNvState nv;
     uint64_t powerOnMs = 0;
-    bool watchdogRunning = false;
+    uint8_t watchdogRunning = 0;  // 0 or 1, as every flag kept in the board's memory
     uint64_t watchdogDeadlineMs = 0;
     uint32_t watchdogResets = 0;
-    bool i2cBusy = false;
+    uint8_t i2cBusy = 0;
     uint64_t i2cDoneMs = 0;
     // The storage commands waiting, the first one under way until storageDoneMs: each as its
     // place in the firmware's command table plus one, 0 for an empty place. A command that
@@ -60,7 +63,13 @@ struct EcFirmwareState {
     // and not yet committed.
     std::array<uint8_t, EcNvState::kAreaSize> standardDirty{};
     std::array<uint8_t, EcNvState::kAreaSize> vendorDirty{};
+    // A checksum of nv and powerOnMs, renewed at every change of them: garbage there is found
+    // before it is saved.
+    uint64_t nvSeal = 0;
 };
+
+// Checks a firmware state found in a board's memory whose time is `nowMs`.
+void Check(const EcFirmwareState& state, uint64_t nowMs, StateCheck& check);
 
 struct EcFirmwareFaults {
     bool i2cNeverCompletes = false;  // the I2C command register keeps reading 1
@@ -123,12 +132,16 @@ class EcFirmware : public EcRegisters {
     EcNvState Nv();
     // The running-time meter now, without bringing anything else up to date.
     uint64_t RunningTimeSeconds() const { return RunningSeconds(); }
+    // Whether the non-volatile state is as the firmware last left it (its checksum holds).
+    bool NvIntact() const;
     // Called whenever the firmware has changed its non-volatile state.
     std::function<void(NvPart)> onNvChange;
     // Whether the non-volatile memory can be written now; a commit is not taken otherwise.
     std::function<bool()> nvWritable;
 
     std::array<GpioWire, 8> wiring;
+    // The longest a transfer or a storage command may be described to take.
+    static constexpr uint32_t kMaxCommandMs = 60000;
     uint32_t i2cTransferMs = 10;      // board time from the start to the end of a transfer
     uint32_t storageCommandMs = 150;  // board time an opening or commit command takes
     EcFirmwareFaults faults;
@@ -145,7 +158,8 @@ class EcFirmware : public EcRegisters {
 
   private:
     void Advance();
-    void NvChanged(NvPart part);
+    // `wasIntact`: the checksum held before the change; a damaged state stays found out.
+    void NvChanged(NvPart part, bool wasIntact);
     uint64_t RunningSeconds() const;
     uint8_t RunningTimeByte(uint16_t offset) const;
     uint8_t GpioLevels() const;

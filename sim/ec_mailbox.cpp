@@ -2,6 +2,27 @@
 
 namespace sim {
 
+namespace {
+
+constexpr uint8_t EcMailboxState::*kFlags[] = {
+    &EcMailboxState::inputFull,
+    &EcMailboxState::inputIsCommand,
+    &EcMailboxState::outputFull,
+    &EcMailboxState::answerPending,
+};
+
+}  // namespace
+
+void Check(const EcMailboxState& s, StateCheck& check) {
+    for (uint8_t EcMailboxState::*flag : kFlags) {
+        check.Flag("mailbox flag", s.*flag);
+    }
+    check.AtMost("mailbox phase", static_cast<uint8_t>(s.phase),
+                 static_cast<uint8_t>(EcMailboxState::Phase::kData));
+    check.AtMost("mailbox inputBusyLeft", s.inputBusyLeft, EcMailboxTiming::kMaxReads);
+    check.AtMost("mailbox answerDelayLeft", s.answerDelayLeft, EcMailboxTiming::kMaxReads);
+}
+
 void EcMailbox::AttachTo(PortSpace& space) {
     space.Attach(kDataPort, 1, this);
     space.Attach(kCommandPort, 1, this);

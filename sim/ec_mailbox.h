@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "sim/port_space.h"
+#include "sim/state_check.h"
 
 namespace sim {
 
@@ -29,15 +30,17 @@ struct EcMailboxState {
     enum class Phase : uint8_t { kIdle, kAddressHigh, kAddressLow, kData };
 
     // Input buffer
-    bool inputFull = false;
-    bool inputIsCommand = false;
+    // Every flag is a byte of 0 or 1: the memory may be found damaged, and a byte is checked
+    // where a bool could not be.
+    uint8_t inputFull = 0;
+    uint8_t inputIsCommand = 0;
     uint8_t input = 0;
     uint32_t inputBusyLeft = 0;
 
     // Output buffer; the data port keeps showing the last byte once it has been read.
-    bool outputFull = false;
+    uint8_t outputFull = 0;
     uint8_t output = 0;
-    bool answerPending = false;
+    uint8_t answerPending = 0;
     uint8_t answer = 0;
     uint32_t answerDelayLeft = 0;
 
@@ -47,8 +50,12 @@ struct EcMailboxState {
     uint8_t addressLow = 0;
 };
 
+// Checks a mailbox state found in a board's memory.
+void Check(const EcMailboxState& state, StateCheck& check);
+
 // How long the EC takes, counted in host status reads (the host's only time base here).
 struct EcMailboxTiming {
+    static constexpr uint32_t kMaxReads = 100000;  // the most a board may be described with
     uint32_t inputBusyReads = 1;    // IBF stays set for this many status reads per byte
     uint32_t outputDelayReads = 1;  // OBF sets this many status reads after a read is taken
 };

@@ -5,6 +5,13 @@
 
 namespace sim {
 
+void Check(const I2cRegisterFileState& s, const I2cRegisterFileState& powerOn, StateCheck& check) {
+    check.Expect("i2c size", s.size == powerOn.size && s.size <= s.memory.size());
+    check.Expect("i2c pointer", s.pointer < s.size || (s.size == 0 && s.pointer == 0));
+    check.Flag("i2c flag", s.expectPointer);
+    check.Flag("i2c flag", s.wroteData);
+}
+
 I2cRegisterFile::I2cRegisterFile(size_t size, size_t pageSize, uint8_t blank) {
     own_.size = static_cast<uint16_t>(std::clamp<size_t>(size, 1, own_.memory.size()));
     std::fill(own_.memory.begin(), own_.memory.begin() + own_.size, blank);

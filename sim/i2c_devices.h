@@ -11,6 +11,8 @@
 #include <memory>
 #include <span>
 
+#include "sim/state_check.h"
+
 namespace sim {
 
 class I2cDevice {
@@ -29,11 +31,17 @@ class I2cDevice {
 struct I2cRegisterFileState {
     static constexpr size_t kCapacity = 256;
     std::array<uint8_t, kCapacity> memory{};
+
     uint16_t size = 0;
     uint16_t pointer = 0;
-    bool expectPointer = false;
-    bool wroteData = false;
+    uint8_t expectPointer = 0;  // flags are bytes of 0 or 1
+    uint8_t wroteData = 0;
 };
+
+// Checks a register file's state found in a board's memory against the one it powered up
+// with (its size is the board's).
+void Check(const I2cRegisterFileState& state, const I2cRegisterFileState& powerOn,
+           StateCheck& check);
 
 // A device reached through a register pointer: the first byte of a write sets the pointer,
 // further bytes are stored from there on, and reads continue from the pointer, which wraps

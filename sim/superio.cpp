@@ -1,5 +1,6 @@
 #include "sim/superio.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace sim {
@@ -36,6 +37,41 @@ void PresetActiveDevice(SioConfigSpace& config, uint8_t ldn, uint16_t base) {
     PresetRegister(config, ldn, sio::kRegActivate, 0x01);
     PresetRegister(config, ldn, sio::kRegBaseHigh, static_cast<uint8_t>(base >> 8));
     PresetRegister(config, ldn, sio::kRegBaseLow, static_cast<uint8_t>(base));
+}
+
+void Check(const SioConfigSpace& config, const SioConfigSpace& powerOn, StateCheck& check) {
+    check.Expect("superio indexPort", config.indexPort == powerOn.indexPort);
+    check.Expect(
+        "superio key",
+        config.keyLength == powerOn.keyLength &&
+            std::equal(config.key, config.key + SioConfigSpace::kMaxKeyLength, powerOn.key));
+    check.AtMost("superio keyMatched", config.keyMatched, config.keyLength);
+    check.Flag("superio exitByIndexKey", config.exitByIndexKey);
+    check.Expect("superio exitByIndexKey", config.exitByIndexKey == powerOn.exitByIndexKey);
+    check.Flag("superio configMode", config.configMode);
+    Check(config.faults, check);
+}
+
+void Check(const SioFaults& faults, StateCheck& check) {
+    check.Flag("superio fault", faults.absent);
+    check.Expect("superio fault", faults.accessesBeforeStall >= -1);
+}
+
+void Check(const SioWatchdog& watchdog, uint64_t nowMs, StateCheck& check) {
+    check.Flag("superio watchdog", watchdog.running);
+    check.Expect("superio watchdog unit",
+                 watchdog.unitMs == sio::kSecondMs || watchdog.unitMs == sio::kMinuteMs);
+    if (watchdog.running != 0) {
+        check.AtMost("superio watchdog loadedMs", watchdog.loadedMs, nowMs);
+    }
+}
+
+void Check(const SioPins& pins, StateCheck& check) {
+    for (const GpioWire& wire : pins.wiring) {
+        check.AtMost("superio pin wiring", static_cast<uint8_t>(wire.kind),
+                     static_cast<uint8_t>(GpioWire::Kind::kLoop));
+        check.AtMost("superio pin wiring", wire.source, SioPins::kPorts * 8 - 1);
+    }
 }
 
 bool SioFaults::Answer() {

@@ -16,6 +16,7 @@
 #include "platform/services.h"
 #include "sim/ec_firmware.h"
 #include "sim/port_space.h"
+#include "sim/state_check.h"
 
 namespace sim {
 
@@ -36,7 +37,7 @@ constexpr uint32_t kMinuteMs = 60000;
 
 // Faults a test can switch on.
 struct SioFaults {
-    bool absent = false;  // nothing on the bus: every port reads 0xFF, writes vanish
+    uint8_t absent = 0;  // 1: nothing on the bus: every port reads 0xFF, writes vanish
     // The chip answers this many more port accesses, then none (-1: no limit).
     int32_t accessesBeforeStall = -1;
 
@@ -80,8 +81,8 @@ struct SioConfigSpace {
     uint8_t keyMatched = 0;  // key bytes seen in a row so far
     // How the chip leaves configuration mode: 0xAA to the index port, or (ITE) bit 1 of
     // global register 0x02.
-    bool exitByIndexKey = true;
-    bool configMode = false;
+    uint8_t exitByIndexKey = 1;
+    uint8_t configMode = 0;
     uint8_t index = 0;
     uint8_t global[kGlobalRegs] = {};
     uint8_t device[kDevices][0x100 - kGlobalRegs] = {};
@@ -130,7 +131,7 @@ uint16_t TachCount(uint32_t rpm, uint32_t clockPerMinute, uint32_t divisor, uint
 struct SioWatchdog {
     uint16_t count = 0;  // as loaded
     uint32_t unitMs = sio::kSecondMs;
-    bool running = false;
+    uint8_t running = 0;
     uint64_t loadedMs = 0;
     uint32_t expiries = 0;  // how often it reached zero
 
@@ -144,6 +145,13 @@ struct SioWatchdog {
     // True once when a running counter has reached zero; it then stops.
     bool ExpireIfDue(uint64_t now);
 };
+
+// Checks of the parts of a chip's state found in a board's memory; what the board's
+// description fixes (ports, keys) must be as the chip powered up with.
+void Check(const SioConfigSpace& config, const SioConfigSpace& powerOn, StateCheck& check);
+void Check(const SioFaults& faults, StateCheck& check);
+void Check(const SioWatchdog& watchdog, uint64_t nowMs, StateCheck& check);
+void Check(const SioPins& pins, StateCheck& check);
 
 // The board's reaction to a watchdog's reset output (the boot counter rises).
 using ResetLine = std::function<void()>;

@@ -136,12 +136,19 @@ std::shared_ptr<SharedBoard> SimulatedMachine::Board(std::string* error) {
             *error = "the simulated board " + description_ + " does not load: " + *error;
             return nullptr;
         }
-        // A save that fails is told on the debug channel and once on the terminal.
+        // A save that fails, and a board's memory found damaged (the board then powered up
+        // afresh), are told on the debug channel and once on the terminal; the caller's
+        // initialisation goes on with the board powered up.
         LinuxSystem& system = system_;
-        board->onStateError = [&system](const std::string& why) {
+        const auto report = [&system](const std::string& why) {
             system.DriverDebug().DebugOutput(why.c_str());
             system.WarnOnce(why);
         };
+        board->onStateError = report;
+        board->onMemoryDamage = report;
+        if (!board->MemoryDamage().empty()) {
+            report(board->MemoryDamage());
+        }
         board_ = std::make_shared<SharedBoard>(std::move(board));
         shared = board_;
     }
