@@ -131,12 +131,9 @@ std::shared_ptr<SharedBoard> SimulatedMachine::Board(std::string* error) {
             *error = "the simulated board " + description_ + " does not load: " + *error;
             return nullptr;
         }
-        // A save that fails is told on the debug channel and once on the terminal.
+        // A save that fails is told on the debug channel, once per reason.
         LinuxSystem& system = system_;
-        board->onStateError = [&system](const std::string& why) {
-            system.DriverDebug().DebugOutput(why.c_str());
-            system.WarnOnce(why);
-        };
+        board->onStateError = [&system](const std::string& why) { system.WarnOnce(why); };
         board_ = std::make_shared<SharedBoard>(std::move(board));
         shared = board_;
     }
