@@ -451,6 +451,35 @@ TEST_F(EapiTool, RootThatDoesNotExistIsAnErrorAndStaysUnmade) {
     EXPECT_EQ(RunProgram(kEapiPath, {"info"}, missing).exitCode, 0);
 }
 
+// The installer's help; before each action a line of its own names the service or the
+// profile, so that a second installation's "err = 420" says which driver runs already.
+TEST_F(EapiTool, SimInstallHelpsAndNamesWhatEachActionIsAbout) {
+    const RunResult help = RunProgram(kSimInstallPath, {"--help"}, root_.path());
+    EXPECT_EQ(help.exitCode, 0) << help.err;
+    EXPECT_EQ(help.out.rfind("usage: eapi-sim-install BOARD.json [PROFILE_FOLDER]\n", 0), 0u)
+        << help.out;
+    EXPECT_NE(help.out.find("PROFILE_FOLDER  the folder"), std::string::npos) << help.out;
+    EXPECT_EQ(RunProgram(kSimInstallPath, {"--bogus"}, root_.path()).exitCode, kExitUsage);
+
+    InstallBoard(DefaultBoard());
+    const RunResult again = RunProgram(
+        kSimInstallPath,
+        {(root_.path() / "board.json").string(), std::string(kSourceDir) + "/sim/boards"},
+        root_.path());
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    for (const char* told : {
+             "Drubek: the HELVAC service, from HELVAC.cfg\nerr = 420\nStartService\n"
+             "The driver is already running.\n",
+             "Drubek: the TOLMAR service, from TOLMAR.cfg\nerr = 420\nStartService\n"
+             "The driver is already running.\n",
+             "Quendal: the board profile EAPI_SIM1.pro\nBoard SIM1: ",
+             "Quendal: the TOLMAR configuration SIM1.pro\nBoard SIM1: ",
+             "Quendal: removing the copy of the profile folder\nSimulated board installed: ",
+         }) {
+        EXPECT_NE(again.out.find(told), std::string::npos) << told << "\n---\n" << again.out;
+    }
+}
+
 // The library says nothing on the tool's terminal by itself: why the board device did not
 // open is on the debug channel, which EAPI_DEBUG=1 shows.
 TEST_F(EapiTool, LibraryTellsWhyOnlyOnTheDebugChannel) {
