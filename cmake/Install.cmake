@@ -137,6 +137,24 @@ foreach(page IN LISTS manual_pages)
   install(FILES ${CMAKE_BINARY_DIR}/install/man/${name}.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
 endforeach()
+# The services' systemd units (tools/*/*.service.in) name the programs where they are
+# installed, which is known only when installing (/usr in a package).
+if(IS_ABSOLUTE ${CMAKE_INSTALL_BINDIR})
+  set(unit_bindir ${CMAKE_INSTALL_BINDIR})
+else()
+  set(unit_bindir "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}")
+endif()
+file(GLOB service_units ${CMAKE_SOURCE_DIR}/tools/*/*.service.in)
+foreach(unit IN LISTS service_units)
+  get_filename_component(unit_name ${unit} NAME_WLE)
+  install(CODE "
+    set(BINDIR \"${unit_bindir}\")
+    string(MD5 unit_key \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+    set(unit_file \"${CMAKE_BINARY_DIR}/install/units-\${unit_key}/${unit_name}\")
+    configure_file(\"${unit}\" \"\${unit_file}\" @ONLY)
+    file(INSTALL \"\${unit_file}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\")
+  " COMPONENT tools)
+endforeach()
 
 # --- simulated boards and board profiles -------------------------------------------------------
 
@@ -202,6 +220,7 @@ set(VELMAR_PACKAGE_library libvelmar${VELMAR_SOVERSION})
 set(VELMAR_PACKAGE_development libvelmar-dev)
 set(VELMAR_PACKAGE_tools velmar-tools)
 set(VELMAR_PACKAGE_tembrol tembrol)
+include(${CMAKE_SOURCE_DIR}/cmake/PythonPackage.cmake)
 
 # Each package's copyright file and changelog (compressed), and lintian's overrides with their
 # reasons (cmake/debian/<package>.lintian-overrides).
@@ -287,4 +306,5 @@ set(CPACK_DEBIAN_TEMBROL_DESCRIPTION
     "EAPI board support: the test tool Tembrol
 Tembrol is a dialog-based test tool (Qt 6) with one page per EApi family:
 board information, backlight, storage, I2C, watchdog and GPIO.")
+
 include(CPack)

@@ -4,6 +4,10 @@
  * Status codes, identifiers and the 25 exported functions. Usable from C and C++.
  * Every function returns an EApiStatus_t; all counts, lengths, offsets, masks,
  * levels and values are 32-bit unsigned.
+ *
+ * Threads: the functions may be called from several threads of a program at once.
+ * Calls take turns: each runs to its end before the next one starts (a watchdog
+ * trigger waits for a storage read of another thread, and the other way round).
  */
 #ifndef EAPI_H
 #define EAPI_H

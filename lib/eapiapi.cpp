@@ -4,13 +4,15 @@
 //
 // A failing check reports and returns before anything is written through a pointer. No
 // exception leaves an exported function: whatever a platform service throws ends the call
-// with a status.
+// with a status. Each call holds the frame's lock from start to end, so a program may call
+// from several threads (a monitoring thread beside a watchdog thread).
 #include "lib/eapiapi.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "include/EApi.h"
@@ -55,8 +57,7 @@ EApiStatus_t CaughtException(const char* operation, int line) noexcept {
     } catch (...) {
     }
     try {
-        EApiReport('E', EApiSourceName(__FILE__), operation, line, status, "%s\n",
-                   "Unexpected Exception");
+        EApiReport('E', __FILE__, operation, line, status, "%s\n", "Unexpected Exception");
     } catch (...) {
     }
     return status;
@@ -140,18 +141,21 @@ I2cPrefix I2cBuildPrefix(uint32_t Addr, uint32_t Cmd) {
 extern "C" {
 
 EApiStatus_t EAPI_CALLTYPE EApiLibInitialize(void) try {
+    const std::lock_guard<std::recursive_mutex> serialised(VelmarCallLock());
     return EApiLibInitializeImpl();
 } catch (...) {
     return CaughtException(__func__, __LINE__);
 }
 
 EApiStatus_t EAPI_CALLTYPE EApiLibUnInitialize(void) try {
+    const std::lock_guard<std::recursive_mutex> serialised(VelmarCallLock());
     return EApiLibUnInitializeImpl();
 } catch (...) {
     return CaughtException(__func__, __LINE__);
 }
 
 EApiStatus_t EAPI_CALLTYPE EApiBoardGetStringA(EApiId_t Id, char* pBuffer, uint32_t* pBufLen) try {
+    const std::lock_guard<std::recursive_mutex> serialised(VelmarCallLock());
     EAPI_REQUIRE_INITIALISED();
     EAPI_FAIL_IF(pBufLen == nullptr, IP, "(pBufLen==NULL)");
     // A zero length with no buffer asks for the length needed.
@@ -162,6 +166,7 @@ EApiStatus_t EAPI_CALLTYPE EApiBoardGetStringA(EApiId_t Id, char* pBuffer, uint3
 }
 
 EApiStatus_t EAPI_CALLTYPE EApiBoardGetValue(EApiId_t Id, uint32_t* pValue) try {
+    const std::lock_guard<std::recursive_mutex> serialised(VelmarCallLock());
     EAPI_REQUIRE_INITIALISED();
     EAPI_FAIL_IF(pValue == nullptr, IP, "(pValue==NULL)");
     if (Id == EAPI_ID_GET_EAPI_SPEC_VERSION) {
@@ -174,6 +179,7 @@ EApiStatus_t EAPI_CALLTYPE EApiBoardGetValue(EApiId_t Id, uint32_t* pValue) try 
 }
 
 EApiStatus_t EAPI_CALLTYPE EApiVgaGetBacklightEnable(EApiId_t Id, uint32_t* pEnable) try {
+    const std::lock_guard<std::recursive_mutex> serialised(VelmarCallLock());
     EAPI_REQUIRE_INITIALISED();
     EAPI_FAIL_IF(pEnable == nullptr, IP, "(pEnable==NULL)");
     return EApiVgaGetBacklightEnableImpl(Id, pEnable);
@@ -182,6 +188,7 @@ EApiStatus_t EAPI_CALLTYPE EApiVgaGetBacklightEnable(EApiId_t Id, uint32_t* pEna
 }
 
 EApiStatus_t EAPI_CALLTYPE EApiVgaSetBacklightEnable(EApiId_t Id, uint32_t Enable) try {
+    const std::lock_guard<std::recursive_mutex> serialised(VelmarCallLock());
     EAPI_REQUIRE_INITIALISED();
     EAPI_FAIL_IF(Enable != EAPI_BACKLIGHT_SET_ON && Enable != EAPI_BACKLIGHT_SET_OFF, IP,
                  "Enable Invalid Value");
@@ -191,6 +198,7 @@ EApiStatus_t EAPI_CALLTYPE EApiVgaSetBacklightEnable(EApiId_t Id, uint32_t Enabl
 }
 
 EApiStatus_t EAPI_CALLTYPE EApiVgaGetBacklightBrightness(EApiId_t Id, uint32_t* pBright) try {
+    const std::lock_guard<std::recursive_mutex> serialised(VelmarCallLock());
     EAPI_REQUIRE_INITIALISED();
     EAPI_FAIL_IF(pBright == nullptr, IP, "(pBright==NULL)");
     return EApiVgaGetBacklightBrightnessImpl(Id, pBright);
@@ -199,6 +207,7 @@ EApiStatus_t EAPI_CALLTYPE EApiVgaGetBacklightBrightness(EApiId_t Id, uint32_t* 
 }
 
 EApiStatus_t EAPI_CALLTYPE EApiVgaSetBacklightBrightness(EApiId_t Id, uint32_t Bright) try {
+    const std::lock_guard<std::recursive_mutex> serialised(VelmarCallLock());
     EAPI_REQUIRE_INITIALISED();
     EAPI_FAIL_IF(Bright > EAPI_BACKLIGHT_SET_BRIGHTEST, IP, "Brightness Invalid Value");
     return EApiVgaSetBacklightBrightnessImpl(Id, Bright);
@@ -208,6 +217,7 @@ EApiStatus_t EAPI_CALLTYPE EApiVgaSetBacklightBrightness(EApiId_t Id, uint32_t B
 
 EApiStatus_t EAPI_CALLTYPE EApiStorageCap(EApiId_t Id, uint32_t* pStorageSize,
                                           uint32_t* pBlockLength) try {
+    const std::lock_guard<std::recursive_mutex> serialised(VelmarCallLock());
     EAPI_REQUIRE_INITIALISED();
     EAPI_FAIL_IF(pBlockLength == nullptr && pStorageSize == nullptr, IP,
                  "((pBlockLength==NULL)&&(pStorageSize==NULL))");
@@ -221,6 +231,7 @@ EApiStatus_t EAPI_CALLTYPE EApiStorageCap(EApiId_t Id, uint32_t* pStorageSize,
 
 EApiStatus_t EAPI_CALLTYPE EApiStorageAreaRead(EApiId_t Id, uint32_t Offset, void* pBuffer,
                                                uint32_t BufLen, uint32_t ByteCnt) try {
+    const std::lock_guard<std::recursive_mutex> serialised(VelmarCallLock());
     EAPI_REQUIRE_INITIALISED();
     EAPI_REPORT_LOGF(EAPI_STATUS_SUCCESS,
                      "Id=%08I32X Offset=%04I32X BufLen=%04I32X ByteCnt=%04I32X\n", Id, Offset,
@@ -243,6 +254,7 @@ EApiStatus_t EAPI_CALLTYPE EApiStorageAreaRead(EApiId_t Id, uint32_t Offset, voi
 
 EApiStatus_t EAPI_CALLTYPE EApiStorageAreaWrite(EApiId_t Id, uint32_t Offset, void* pBuffer,
                                                 uint32_t ByteCnt) try {
+    const std::lock_guard<std::recursive_mutex> serialised(VelmarCallLock());
     EAPI_REQUIRE_INITIALISED();
     EAPI_REPORT_LOGF(EAPI_STATUS_SUCCESS, "Id=%08I32X Offset=%04I32X ByteCnt=%04I32X\n", Id, Offset,
                      ByteCnt);
@@ -257,6 +269,7 @@ EApiStatus_t EAPI_CALLTYPE EApiStorageAreaWrite(EApiId_t Id, uint32_t Offset, vo
 // write-then-read. Counts include the address byte.
 
 EApiStatus_t EAPI_CALLTYPE EApiI2CGetBusCap(EApiId_t Id, uint32_t* pMaxBlkLen) try {
+    const std::lock_guard<std::recursive_mutex> serialised(VelmarCallLock());
     EAPI_REQUIRE_INITIALISED();
     EAPI_FAIL_IF(pMaxBlkLen == nullptr, IP, "(pMaxBlkLen==NULL)");
     if (Id != EAPI_ID_I2C_EXTERNAL) {
@@ -272,6 +285,7 @@ EApiStatus_t EAPI_CALLTYPE EApiI2CGetBusCap(EApiId_t Id, uint32_t* pMaxBlkLen) t
 EApiStatus_t EAPI_CALLTYPE EApiI2CWriteReadRaw(EApiId_t Id, uint8_t Addr, void* pWBuffer,
                                                uint32_t WriteBCnt, void* pRBuffer, uint32_t RBufLen,
                                                uint32_t ReadBCnt) try {
+    const std::lock_guard<std::recursive_mutex> serialised(VelmarCallLock());
     EAPI_REQUIRE_INITIALISED();
     EAPI_FAIL_IF(WriteBCnt > 1 && pWBuffer == nullptr, IP, "pWBuffer is NULL");
     EAPI_FAIL_IF(ReadBCnt > 1 && pRBuffer == nullptr, IP, "pRBuffer is NULL");
@@ -295,6 +309,7 @@ EApiStatus_t EAPI_CALLTYPE EApiI2CWriteReadRaw(EApiId_t Id, uint8_t Addr, void* 
 EApiStatus_t EAPI_CALLTYPE EApiI2CReadTransfer(EApiId_t Id, uint32_t Addr, uint32_t Cmd,
                                                void* pBuffer, uint32_t BufLen,
                                                uint32_t ByteCnt) try {
+    const std::lock_guard<std::recursive_mutex> serialised(VelmarCallLock());
     EAPI_REQUIRE_INITIALISED();
     EAPI_FAIL_IF(pBuffer == nullptr, IP, "(pBuffer==NULL)");
     EAPI_FAIL_IF(BufLen == 0, IP, "(BufLen==0)");
@@ -310,6 +325,7 @@ EApiStatus_t EAPI_CALLTYPE EApiI2CReadTransfer(EApiId_t Id, uint32_t Addr, uint3
 
 EApiStatus_t EAPI_CALLTYPE EApiI2CWriteTransfer(EApiId_t Id, uint32_t Addr, uint32_t Cmd,
                                                 void* pBuffer, uint32_t ByteCnt) try {
+    const std::lock_guard<std::recursive_mutex> serialised(VelmarCallLock());
     EAPI_REQUIRE_INITIALISED();
     EAPI_FAIL_IF(pBuffer == nullptr, IP, "(pBuffer==NULL)");
     EAPI_FAIL_IF(ByteCnt == 0, IP, "(ByteCnt==0)");
@@ -347,6 +363,7 @@ EApiStatus_t EAPI_CALLTYPE EApiI2CWriteTransfer(EApiId_t Id, uint32_t Addr, uint
 }
 
 EApiStatus_t EAPI_CALLTYPE EApiI2CProbeDevice(EApiId_t Id, uint32_t Addr) try {
+    const std::lock_guard<std::recursive_mutex> serialised(VelmarCallLock());
     EAPI_REQUIRE_INITIALISED();
     I2cPrefix prefix = I2cBuildPrefix(Addr, EAPI_I2C_NO_CMD);
     EAPI_FAIL_IF(Id != EAPI_ID_I2C_EXTERNAL, EAPI_STATUS_UNSUPPORTED, "Unsupported I2C Bus");
@@ -360,6 +377,7 @@ EApiStatus_t EAPI_CALLTYPE EApiI2CProbeDevice(EApiId_t Id, uint32_t Addr) try {
 
 EApiStatus_t EAPI_CALLTYPE EApiWDogGetCap(uint32_t* pMaxDelay, uint32_t* pMaxEventTimeout,
                                           uint32_t* pMaxResetTimeout) try {
+    const std::lock_guard<std::recursive_mutex> serialised(VelmarCallLock());
     EAPI_REQUIRE_INITIALISED();
     EAPI_FAIL_IF(pMaxDelay == nullptr && pMaxEventTimeout == nullptr && pMaxResetTimeout == nullptr,
                  IP, "((pMaxDelay==NULL)&&(pMaxEventTimeout==NULL)&&(pMaxResetTimeout==NULL))");
@@ -377,6 +395,7 @@ EApiStatus_t EAPI_CALLTYPE EApiWDogGetCap(uint32_t* pMaxDelay, uint32_t* pMaxEve
 }
 
 EApiStatus_t EAPI_CALLTYPE EApiWDogTrigger(void) try {
+    const std::lock_guard<std::recursive_mutex> serialised(VelmarCallLock());
     EAPI_REQUIRE_INITIALISED();
     const WatchdogBackend* wdt = SelectedWatchdog();
     EAPI_FAIL_IF(wdt == nullptr, EAPI_STATUS_UNSUPPORTED, "Watchdog Unsupported");
@@ -387,6 +406,7 @@ EApiStatus_t EAPI_CALLTYPE EApiWDogTrigger(void) try {
 
 EApiStatus_t EAPI_CALLTYPE EApiWDogStart(uint32_t Delay, uint32_t EventTimeout,
                                          uint32_t ResetTimeout) try {
+    const std::lock_guard<std::recursive_mutex> serialised(VelmarCallLock());
     EAPI_REQUIRE_INITIALISED();
     const WatchdogBackend* wdt = SelectedWatchdog();
     EAPI_FAIL_IF(wdt == nullptr, EAPI_STATUS_UNSUPPORTED, "Watchdog Unsupported");
@@ -396,6 +416,7 @@ EApiStatus_t EAPI_CALLTYPE EApiWDogStart(uint32_t Delay, uint32_t EventTimeout,
 }
 
 EApiStatus_t EAPI_CALLTYPE EApiWDogStop(void) try {
+    const std::lock_guard<std::recursive_mutex> serialised(VelmarCallLock());
     EAPI_REQUIRE_INITIALISED();
     const WatchdogBackend* wdt = SelectedWatchdog();
     EAPI_FAIL_IF(wdt == nullptr, EAPI_STATUS_UNSUPPORTED, "Watchdog Unsupported");
@@ -407,6 +428,7 @@ EApiStatus_t EAPI_CALLTYPE EApiWDogStop(void) try {
 // ---- GPIO: handed to the back end the profile's GPIO selector names.
 
 EApiStatus_t EAPI_CALLTYPE EApiGPIOGetLevel(EApiId_t Id, uint32_t Bitmask, uint32_t* pLevel) try {
+    const std::lock_guard<std::recursive_mutex> serialised(VelmarCallLock());
     EAPI_REQUIRE_INITIALISED();
     EAPI_FAIL_IF(Bitmask == 0, IP, "(Bitmask==0)");
     EAPI_FAIL_IF(pLevel == nullptr, IP, "(pLevel==NULL)");
@@ -418,6 +440,7 @@ EApiStatus_t EAPI_CALLTYPE EApiGPIOGetLevel(EApiId_t Id, uint32_t Bitmask, uint3
 }
 
 EApiStatus_t EAPI_CALLTYPE EApiGPIOSetLevel(EApiId_t Id, uint32_t Bitmask, uint32_t Level) try {
+    const std::lock_guard<std::recursive_mutex> serialised(VelmarCallLock());
     EAPI_REQUIRE_INITIALISED();
     EAPI_FAIL_IF(Bitmask == 0, IP, "(Bitmask==0)");
     const GpioBackend* gpio = SelectedGpio();
@@ -429,6 +452,7 @@ EApiStatus_t EAPI_CALLTYPE EApiGPIOSetLevel(EApiId_t Id, uint32_t Bitmask, uint3
 
 EApiStatus_t EAPI_CALLTYPE EApiGPIOGetDirection(EApiId_t Id, uint32_t Bitmask,
                                                 uint32_t* pDirection) try {
+    const std::lock_guard<std::recursive_mutex> serialised(VelmarCallLock());
     EAPI_REQUIRE_INITIALISED();
     EAPI_FAIL_IF(Bitmask == 0, IP, "(Bitmask==0)");
     EAPI_FAIL_IF(pDirection == nullptr, IP, "(pDirection==NULL)");
@@ -441,6 +465,7 @@ EApiStatus_t EAPI_CALLTYPE EApiGPIOGetDirection(EApiId_t Id, uint32_t Bitmask,
 
 EApiStatus_t EAPI_CALLTYPE EApiGPIOSetDirection(EApiId_t Id, uint32_t Bitmask,
                                                 uint32_t Direction) try {
+    const std::lock_guard<std::recursive_mutex> serialised(VelmarCallLock());
     EAPI_REQUIRE_INITIALISED();
     EAPI_FAIL_IF(Bitmask == 0, IP, "(Bitmask==0)");
     const GpioBackend* gpio = SelectedGpio();
@@ -452,6 +477,7 @@ EApiStatus_t EAPI_CALLTYPE EApiGPIOSetDirection(EApiId_t Id, uint32_t Bitmask,
 
 EApiStatus_t EAPI_CALLTYPE EApiGPIOGetDirectionCaps(EApiId_t Id, uint32_t* pInputs,
                                                     uint32_t* pOutputs) try {
+    const std::lock_guard<std::recursive_mutex> serialised(VelmarCallLock());
     EAPI_REQUIRE_INITIALISED();
     EAPI_FAIL_IF(pOutputs == nullptr && pInputs == nullptr, IP,
                  "((pOutputs==NULL)&&(pInputs==NULL))");

@@ -39,15 +39,14 @@ BacklightEntry* FindBacklight(uint32_t id) {
 
 // Whatever went wrong, callers see the same answer.
 uint32_t Unsupported(int line, const char* operation) {
-    EApiReport('E', EApiSourceName(__FILE__), operation, line, EAPI_STATUS_UNSUPPORTED, "%s\n",
+    EApiReport('E', __FILE__, operation, line, EAPI_STATUS_UNSUPPORTED, "%s\n",
                "Unrecognised Backlight ID");
     return EAPI_STATUS_UNSUPPORTED;
 }
 #define BACKLIGHT_UNSUPPORTED() Unsupported(__LINE__, __func__)
 
 uint32_t Success(int line, const char* operation) {
-    EApiReport('L', EApiSourceName(__FILE__), operation, line, EAPI_STATUS_SUCCESS, "%s\n",
-               "Success");
+    EApiReport('L', __FILE__, operation, line, EAPI_STATUS_SUCCESS, "%s\n", "Success");
     return EAPI_STATUS_SUCCESS;
 }
 #define BACKLIGHT_SUCCESS() Success(__LINE__, __func__)

@@ -27,7 +27,7 @@ constexpr EcGpioMapRow EcGpioMap[] = {
 
 // Reports under a given operation name: some messages carry the exported function's name.
 #define GPIO_REPORT(level, operation, status, text) \
-    EApiReport((level), EApiSourceName(__FILE__), (operation), __LINE__, (status), "%s\n", (text))
+    EApiReport((level), __FILE__, (operation), __LINE__, (status), "%s\n", (text))
 
 // Finds the row of Id, or reports the unknown id under the exported function's name.
 const EcGpioMapRow* GpioFindOrReport(uint32_t Id, const char* exported) {

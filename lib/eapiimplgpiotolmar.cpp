@@ -25,7 +25,7 @@ const TolmarGpioEntry* TolmarGpioFind(uint32_t Id, const char* operation) {
             return &gpio.table[r];
         }
     }
-    EApiReport('E', EApiSourceName(__FILE__), operation, __LINE__, EAPI_STATUS_UNSUPPORTED, "%s\n",
+    EApiReport('E', __FILE__, operation, __LINE__, EAPI_STATUS_UNSUPPORTED, "%s\n",
                "Unrecognised GPIO ID");
     return nullptr;
 }
@@ -33,8 +33,8 @@ const TolmarGpioEntry* TolmarGpioFind(uint32_t Id, const char* operation) {
 // True when Bitmask selects only bits the row has; a single pin admits only bit 0.
 bool TolmarGpioBitmaskValid(const TolmarGpioEntry& row, uint32_t Bitmask, const char* operation) {
     if ((Bitmask & ~(row.OutputCaps | row.InputCaps)) != 0) {
-        EApiReport('E', EApiSourceName(__FILE__), operation, __LINE__, EAPI_STATUS_INVALID_BITMASK,
-                   "%s\n", "Bit-mask Selects Invalid Bits");
+        EApiReport('E', __FILE__, operation, __LINE__, EAPI_STATUS_INVALID_BITMASK, "%s\n",
+                   "Bit-mask Selects Invalid Bits");
         return false;
     }
     return true;

@@ -124,9 +124,12 @@ uint32_t EApiStorageAreaReadImpl(uint32_t Id, uint32_t Offset, void* pBuffer, ui
     uint8_t* image = s.images[index];
     for (uint32_t i = Offset; i < Offset + ByteCnt; ++i) {
         StorageSetByteAddress(area, i);
-        if (EcRegRead(Velmar().lib.ecHandle, &s.request)) {
-            image[i] = s.request.data;  // a failed read keeps what the image held
+        if (!EcRegRead(Velmar().lib.ecHandle, &s.request)) {
+            // What the image holds there is not what the area holds: the caller gets nothing.
+            EAPI_REPORT_ERR(EAPI_STATUS_READ_ERROR, "Storage Read Failed");
+            return EAPI_STATUS_READ_ERROR;
         }
+        image[i] = s.request.data;
     }
     std::memcpy(pBuffer, image + Offset, ByteCnt);
     EAPI_REPORT_LOG(EAPI_STATUS_SUCCESS, "");
@@ -159,11 +162,15 @@ uint32_t EApiStorageAreaWriteImpl(uint32_t Id, uint32_t Offset, void* pBuffer, u
     for (uint32_t i = Offset; i < Offset + ByteCnt; ++i) {
         StorageSetByteAddress(area, i);
         s.request.data = image[i];
-        EcRegWrite(Velmar().lib.ecHandle, &s.request);  // failed writes are ignored
+        if (!EcRegWrite(Velmar().lib.ecHandle, &s.request)) {
+            // The bytes before this one reached the EC and are committed at teardown.
+            EAPI_REPORT_ERR(EAPI_STATUS_WRITE_ERROR, "Storage Write Failed");
+            return EAPI_STATUS_WRITE_ERROR;
+        }
         s.unsaved[index][i] = true;
         s.unsavedValues[index][i] = image[i];
+        s.written[index] = 1;
     }
-    s.written[index] = 1;
     EAPI_REPORT_LOG(EAPI_STATUS_SUCCESS, "");
     return EAPI_STATUS_SUCCESS;
 }

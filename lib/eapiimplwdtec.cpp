@@ -16,7 +16,7 @@ constexpr uint32_t kMaxEventTimeoutMs = 0;
 constexpr uint32_t kMaxResetTimeoutMs = 255000;
 
 #define WDOG_REPORT_ERR(operation, status, text) \
-    EApiReport('E', EApiSourceName(__FILE__), (operation), __LINE__, (status), "%s\n", (text))
+    EApiReport('E', __FILE__, (operation), __LINE__, (status), "%s\n", (text))
 
 uint32_t WdtEcWrite(uint16_t address, uint8_t value) {
     WdtEcState& wdt = Velmar().wdtEc;

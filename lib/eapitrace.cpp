@@ -59,8 +59,9 @@ const char* EApiSourceName(const char* file) {
 void EApiReport(char level, const char* source, const char* operation, int line, uint32_t status,
                 const char* format, ...) {
     if (g_traceHook == nullptr) {
-        return;
+        return;  // the usual case: nothing is formatted, not even the source's name
     }
+    source = EApiSourceName(source);
     const std::string portable = PortableFormat(format);
     char message[512];
     va_list args;

@@ -2,6 +2,8 @@
 
 namespace {
 
+std::recursive_mutex g_callLock;  // trivially destroyed: usable at every stage of the teardown
+
 // Made at the first use; freed by the library's unload, after its process-detach teardown
 // (which runs after the process's static destructors and still needs the state).
 VelmarState*& State() {
@@ -13,6 +15,10 @@ VelmarState*& State() {
 
 VelmarState& Velmar() {
     return *State();
+}
+
+std::recursive_mutex& VelmarCallLock() {
+    return g_callLock;
 }
 
 void VelmarResetState() {

@@ -2,6 +2,8 @@
 // VelmarState is what a freshly loaded library starts with.
 #pragma once
 
+#include <mutex>
+
 #include "lib/eapiimplbacklight.h"
 #include "lib/eapiimplboardinfo.h"
 #include "lib/eapiimplgpioec.h"
@@ -32,6 +34,11 @@ struct VelmarState {
 
 // The library's state.
 VelmarState& Velmar();
+
+// The exported frame's lock, held for the whole of every exported call: calls from several
+// threads take turns. Recursive, as an I2C transfer is made by the raw transfer's exported
+// function. Trivially destroyed, so it serves the library's unload too.
+std::recursive_mutex& VelmarCallLock();
 
 // Back to the state of a freshly loaded library (tests only).
 void VelmarResetState();

@@ -54,21 +54,30 @@ bool DeviceControl(kernel::DriverCore& core, uint32_t handleAccess, uint32_t cod
         *error = win::kErrorInvalidUserBuffer;
         return false;
     }
-    std::vector<uint8_t> system(std::max<uint32_t>({inLen, outLen, 1u}), 0);
+    // The system buffer; most requests are a few bytes, which the stack holds.
+    const uint32_t size = std::max<uint32_t>({inLen, outLen, 1u});
+    uint8_t small[64];
+    std::vector<uint8_t> large;
+    uint8_t* system = small;
+    if (size > sizeof small) {
+        large.resize(size);
+        system = large.data();
+    }
+    std::memset(system, 0, size);
     if (inLen != 0) {
-        std::memcpy(system.data(), in, inLen);
+        std::memcpy(system, in, inLen);
     }
     kernel::Request request;
     request.major = kernel::Major::kDeviceControl;
     request.code = code;
-    request.buffer = system.data();
+    request.buffer = system;
     request.inputLength = inLen;
     request.outputLength = outLen;
     const win::NtStatus status = core.Dispatch(request);
     const uint32_t copied = std::min(request.information, outLen);
     if (win::NtSuccess(status)) {
         if (copied != 0) {
-            std::memcpy(out, system.data(), copied);
+            std::memcpy(out, system, copied);
         }
         if (bytesReturned != nullptr) {
             *bytesReturned = copied;

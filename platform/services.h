@@ -98,7 +98,10 @@ class Files {
     virtual bool ReadWhole(const char* path, std::string* contents) = 0;
     virtual bool WriteNew(const char* path, const std::string& contents) = 0;
     virtual bool ListDirectory(const char* path, std::vector<std::string>* names) = 0;
+    // DeleteFileA: a file only; a folder is refused (access denied).
     virtual bool Remove(const char* path) = 0;
+    // RemoveDirectoryA: an empty folder only.
+    virtual bool RemoveFolder(const char* path) = 0;
 };
 
 // The user-visible notice (MessageBoxA with no owner) and the debugger channel.

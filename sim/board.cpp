@@ -1,10 +1,6 @@
 #include "sim/board.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-#ifdef _WIN32
-#include <io.h>
-#else
+#ifndef _WIN32
 #include <signal.h>
 #endif
 
@@ -21,6 +17,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <utility>
+
+#include "platform/file_io.h"
 
 namespace sim {
 
@@ -154,20 +152,9 @@ std::string AddressKey(uint8_t address) {
     return key;
 }
 
-bool ReadWholeFile(const std::string& path, std::string* contents) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    *contents = text.str();
-    return !in.bad();
-}
-
 json ParseFile(const std::string& path, const std::string& what) {
     std::string text;
-    if (!ReadWholeFile(path, &text)) {
+    if (!fileio::ReadAll(path, &text)) {
         throw BoardError("cannot read " + what + " \"" + path + "\"");
     }
     try {
@@ -865,11 +852,17 @@ Board::Board(platform::Clock& clock)
 }
 
 Board::~Board() {
-    if (memory_->Shared()) {
-        return;  // the board runs on for the other processes and the next one
+    if (!loaded_ || memory_->Shared()) {
+        // A board that did not load has nothing of its own to save (its state file may be
+        // what it could not read); a shared one runs on for the other processes.
+        return;
     }
+    PowerOff();
+}
+
+void Board::PowerOff() {
     std::lock_guard<BoardMemory> guard(*memory_);
-    firmware_.Nv();  // what is due by now is done before the power goes
+    firmware_.BringUpToTime();  // what is due by now is done before the power goes
     WriteState([](json&) {});
 }
 
@@ -923,22 +916,61 @@ void Board::BringUpToTime() {
     }
 }
 
+void Board::Settle() {
+    std::lock_guard<BoardMemory> guard(*memory_);
+    BringUpToTime();
+    firmware_.BringUpToTime();
+}
+
+// A request takes microseconds: its accesses all happen at the time it began, which spares a
+// clock read at every port access.
 uint64_t Board::BoardClock::NowMs() {
     BoardMemoryLayout& layout = board_.memory_->Layout();
-    layout.lastNowMs = std::max(layout.lastNowMs, clock_.NowMs());
+    if (!board_.InRequest()) {
+        layout.lastNowMs = std::max(layout.lastNowMs, clock_.NowMs());
+    }
     return layout.lastNowMs;
 }
 
-// A chip's watchdog resets the board when its time is up, whichever port the host uses next.
+void Board::BeginRequest() {
+    memory_->lock();
+    clock_.NowMs();  // the request's time
+    requestThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    BringUpToTime();
+}
+
+void Board::EndRequest() {
+    requestThread_.store(std::thread::id(), std::memory_order_relaxed);
+    memory_->unlock();
+}
+
+pthread_mutex_t* Board::RequestLock(const std::string& service) {
+    std::lock_guard<BoardMemory> guard(*memory_);
+    return memory_->RequestLock(service);
+}
+
+// A chip's watchdog resets the board when its time is up, whichever port the host uses next:
+// a request brought the chips up to time when it began, a lone access does so itself.
 uint8_t Board::LockedPorts::InByte(uint16_t port) {
+    if (board_.InRequest()) {
+        ++board_.memory_->Layout().portAccesses;
+        return board_.ports_.InByte(port);
+    }
     std::lock_guard<BoardMemory> guard(*board_.memory_);
     board_.BringUpToTime();
+    ++board_.memory_->Layout().portAccesses;
     return board_.ports_.InByte(port);
 }
 
 void Board::LockedPorts::OutByte(uint16_t port, uint8_t value) {
+    if (board_.InRequest()) {
+        ++board_.memory_->Layout().portAccesses;
+        board_.ports_.OutByte(port, value);
+        return;
+    }
     std::lock_guard<BoardMemory> guard(*board_.memory_);
     board_.BringUpToTime();
+    ++board_.memory_->Layout().portAccesses;
     board_.ports_.OutByte(port, value);
 }
 
@@ -965,7 +997,7 @@ std::unique_ptr<Board> Board::Load(const std::string& descriptionPath, const std
     try {
         std::unique_ptr<Board> board(new Board(clock));
         std::string text;
-        if (!ReadWholeFile(descriptionPath, &text)) {
+        if (!fileio::ReadAll(descriptionPath, &text)) {
             throw BoardError("cannot read board description \"" + descriptionPath + "\"");
         }
         const json description = ParseFile(descriptionPath, "board description");
@@ -1015,6 +1047,7 @@ std::unique_ptr<Board> Board::Load(const std::string& descriptionPath, const std
             board->memory_ = std::move(shared);
             board->BindChips();
         }
+        board->loaded_ = true;
         return board;
     } catch (const BoardError& e) {
         *error = e.what();
@@ -1073,93 +1106,53 @@ void Board::SaveEeprom(uint8_t address) {
 
 namespace {
 
-#ifdef _WIN32
-// The Windows test build of the drivers keeps the board in its one process: a file is flushed
-// with _commit, a folder needs no flush, and a temporary file of another process is left alone.
-constexpr int kCloseOnExec = 0;
-int FlushFile(int fd) {
-    return ::_commit(fd);
+std::string StateReason(const std::string& statePath, const char* what, int error) {
+    return "board state file \"" + statePath + "\": " + fileio::Describe(what, statePath, error);
 }
-void FlushFolder(const std::string&) {}
+
+#ifdef _WIN32
+// The Windows test build of the drivers keeps the board in its one process: a temporary file
+// of another process is left alone.
 bool ProcessAlive(long) {
     return true;
 }
 #else
-constexpr int kCloseOnExec = O_CLOEXEC;
-int FlushFile(int fd) {
-    return ::fsync(fd);
-}
-// The rename itself is on the disk once the folder is.
-void FlushFolder(const std::string& folder) {
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-}
 bool ProcessAlive(long pid) {
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 #endif
 
-std::string Reason(const std::string& path, const char* what) {
-    return "board state file \"" + path + "\": " + what + ": " + std::strerror(errno);
-}
-
-// Writes the whole text to a new file and (unless only probing) flushes it to the disk.
-bool WriteDurably(const std::string& path, const std::string& text, std::string* error,
-                  bool flush = true) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | kCloseOnExec, 0644);
-    if (fd < 0) {
-        *error = Reason(path, "cannot create");
-        return false;
-    }
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            *error = Reason(path, "cannot write");
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (flush && FlushFile(fd) != 0) {
-        *error = Reason(path, "cannot flush");
-        ::close(fd);
-        return false;
-    }
-    if (::close(fd) != 0) {
-        *error = Reason(path, "cannot close");
-        return false;
-    }
-    return true;
-}
-
-std::string TemporaryPrefix(const std::string& statePath) {
-    return std::filesystem::path(statePath).filename().string() + ".tmp.";
-}
-
 }  // namespace
+
+// Everything the board keeps across power cycles, as the state file holds it.
+void Board::PutAllState(json& state) {
+    const EcNvState& nv = firmware_.State().nv;
+    state["bootCounter"] = nv.bootCounter;
+    state["standardArea"] = Hex(nv.standardArea.data(), nv.standardArea.size());
+    state["vendorArea"] = Hex(nv.vendorArea.data(), nv.vendorArea.size());
+    for (const PersistedEeprom& eeprom : eeproms_) {
+        const std::span<const uint8_t> contents = std::as_const(*eeprom.device).Contents();
+        state["eeproms"][AddressKey(eeprom.address)] = Hex(contents.data(), contents.size());
+    }
+}
 
 // Only what changed is written, over what the file holds now, so that a board made afresh
 // from the same file (another description's memory, a test's second board) keeps the other
-// fields. The caller holds the board's lock, which serialises the writers of every process.
-// The file is replaced atomically: a new file beside it, flushed, then renamed.
+// fields; a file that no longer reads as a state is written whole from this board. The caller
+// holds the board's lock, which serialises the writers of every process. The file is replaced
+// atomically, never through a symbolic link.
 bool Board::WriteState(const std::function<void(json&)>& change) {
     if (statePath_.empty()) {
         return true;
     }
     json state = json::object();
     std::string text;
-    if (ReadWholeFile(statePath_, &text)) {
+    if (fileio::ReadAll(statePath_, &text)) {
         state = json::parse(text, nullptr, false);
-        if (!state.is_object()) {
-            state = json::object();
-        }
+    }
+    if (!state.is_object()) {
+        state = json::object();
+        PutAllState(state);
     }
     change(state);
     state["runningTimeSeconds"] = firmware_.RunningTimeSeconds();
@@ -1169,25 +1162,17 @@ bool Board::WriteState(const std::function<void(json&)>& change) {
     if (path.has_parent_path()) {
         std::filesystem::create_directories(path.parent_path(), ec);
     }
-    const std::string temporary = statePath_ + ".tmp." + std::to_string(::getpid());
-    std::string error;
-    if (!WriteDurably(temporary, state.dump(2) + "\n", &error)) {
-        std::filesystem::remove(temporary, ec);
-    } else if (::rename(temporary.c_str(), statePath_.c_str()) != 0) {
-        error = Reason(statePath_, "cannot replace");
-        std::filesystem::remove(temporary, ec);
-    } else {
-        FlushFolder(path.has_parent_path() ? path.parent_path().string() : ".");
+    if (fileio::ReplaceAtomically(statePath_, state.dump(2) + "\n")) {
         return true;
     }
-    stateError_ = error;
+    stateError_ = StateReason(statePath_, "replace", errno);
     if (onStateError) {
-        onStateError(error);
+        onStateError(stateError_);
     }
     return false;
 }
 
-// A new file in the state file's folder, written and removed again: what a save needs.
+// What a save needs: a new file in the state file's folder, and no link in the file's place.
 bool Board::StateWritable(std::string* why) {
     if (statePath_.empty()) {
         return true;
@@ -1197,10 +1182,11 @@ bool Board::StateWritable(std::string* why) {
     if (path.has_parent_path()) {
         std::filesystem::create_directories(path.parent_path(), ec);
     }
-    const std::string probe = statePath_ + ".tmp." + std::to_string(::getpid());
-    const bool ok = WriteDurably(probe, "-", why, false);
-    std::filesystem::remove(probe, ec);
-    return ok;
+    if (!fileio::CanReplace(statePath_)) {
+        *why = StateReason(statePath_, "write", errno);
+        return false;
+    }
+    return true;
 }
 
 // A process killed in the middle of a save leaves its new file behind; nobody else will
@@ -1208,18 +1194,10 @@ bool Board::StateWritable(std::string* why) {
 void Board::RemoveStaleTemporaries() const {
     const std::filesystem::path path(statePath_);
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    const std::string prefix = TemporaryPrefix(statePath_);
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(prefix, 0) != 0) {
-            continue;
-        }
-        const std::string pidText = name.substr(prefix.size());
-        char* end = nullptr;
-        const long pid = std::strtol(pidText.c_str(), &end, 10);
-        const bool alive = end != pidText.c_str() && *end == '\0' && pid > 0 && ProcessAlive(pid);
-        if (!alive) {
+        const long pid = fileio::TemporaryOwner(statePath_, entry.path().filename().string());
+        if (pid != 0 && !ProcessAlive(pid)) {
             std::error_code ignored;
             std::filesystem::remove(entry.path(), ignored);
         }

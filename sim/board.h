@@ -7,12 +7,14 @@
 // board.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/kernel.h"
@@ -74,11 +76,26 @@ class Board {
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
 
-    // The board's I/O port space (EC at 0x68/0x6C); every access holds the board's lock.
+    // The board's I/O port space (EC at 0x68/0x6C). An access from inside a request goes
+    // straight to the chips; any other takes the board's lock and brings the chips up to time.
     kernel::PortIo& Ports();
     PortSpace& Bus();  // the same space without the lock, for attaching further devices
     // Holds the board's lock for what the caller does to its chips directly.
     std::unique_lock<BoardMemory> Hold() { return std::unique_lock<BoardMemory>(*memory_); }
+
+    // One driver request: the board's lock is taken and every chip brought up to the board's
+    // time once, then the request's port accesses go straight to the chips until EndRequest.
+    // The calling thread holds the board meanwhile; requests do not nest.
+    void BeginRequest();
+    void EndRequest();
+    // Whether the calling thread is inside a request on this board.
+    bool InRequest() const {
+        return requestThread_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
+    // The port reads and writes the drivers have made on this board, by every process.
+    uint64_t PortAccesses() const { return memory_->Layout().portAccesses; }
+    // The request lock of a driver service in the board's memory (null when none is free).
+    pthread_mutex_t* RequestLock(const std::string& service);
     bool Shared() const { return memory_->Shared(); }
     const BaseBoardStrings& BaseBoard() const;
     Display* display();  // nullptr when the board has none
@@ -97,6 +114,13 @@ class Board {
     // Brings every chip up to the board's time (a watchdog whose time is up resets the board),
     // as the next port access does. The caller holds the board's lock.
     void BringUpToTime();
+    // Brings the chips and the EC's firmware up to the board's time, so that what is due (a
+    // storage commit whose time is up) is done now, before a process lets go of the board.
+    void Settle();
+    // The power goes: what is due is done and the state file saved, the running-time meter
+    // with it. A board of its own does this when it is destroyed; a shared board's memory is
+    // removed by whoever powers it off, after this.
+    void PowerOff();
 
     // From now on the board writes nothing to its state file (a board loaded to be checked).
     void LeaveStateFile() { statePath_.clear(); }
@@ -140,6 +164,7 @@ class Board {
     void SaveEeprom(uint8_t address);
     // Writes the state file with `change` made to what it holds now, and the meter.
     bool WriteState(const std::function<void(nlohmann::json&)>& change);
+    void PutAllState(nlohmann::json& state);
     void RemoveStaleTemporaries() const;
 
     std::unique_ptr<BoardMemory> memory_;
@@ -167,6 +192,8 @@ class Board {
     // The views over the chips' states in the board's memory, attached to the port space.
     std::vector<std::unique_ptr<AttachedDevice>> chips_;
     std::vector<std::function<void()>> bringUpToTime_;
+    std::atomic<std::thread::id> requestThread_{};
+    bool loaded_ = false;  // Load finished: from then on the board's state is its own to save
 };
 
 }  // namespace sim

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <new>
 
+#include "platform/file_io.h"
+
 namespace sim {
 
 namespace {
@@ -28,35 +30,32 @@ void InitLock(pthread_mutex_t* mutex) {
     pthread_mutexattr_destroy(&attributes);
 }
 
+// The board's lock and the request locks, as a board powers up.
+void InitLocks(BoardMemoryLayout* layout) {
+    InitLock(&layout->lock);
+    for (BoardMemoryLayout::RequestLockSlot& slot : layout->requestLocks) {
+        std::memset(slot.service, 0, sizeof slot.service);
+        InitLock(&slot.lock);
+    }
+}
+
+void DestroyLocks(BoardMemoryLayout* layout) {
+    pthread_mutex_destroy(&layout->lock);
+    for (BoardMemoryLayout::RequestLockSlot& slot : layout->requestLocks) {
+        pthread_mutex_destroy(&slot.lock);
+    }
+}
+
 #ifndef _WIN32
 bool SameBoard(const BoardMemoryLayout& a, const BoardMemoryLayout& b) {
     return a.magic == b.magic && a.version == b.version && a.descriptionHash == b.descriptionHash;
 }
 #endif
 
-#ifndef _WIN32
-// Holds the file's flock while the memory is checked or made, so that two processes starting
-// together do not both power the board up.
-class FileLock {
-  public:
-    explicit FileLock(int fd) : fd_(fd) {
-        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-    ~FileLock() { ::flock(fd_, LOCK_UN); }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-  private:
-    int fd_;
-};
-
-#endif
-
 }  // namespace
 
 BoardMemory::BoardMemory() : layout_(new BoardMemoryLayout) {
-    InitLock(&layout_->lock);
+    InitLocks(layout_);
 }
 
 #ifdef _WIN32
@@ -64,9 +63,9 @@ BoardMemory::BoardMemory() : layout_(new BoardMemoryLayout) {
 std::unique_ptr<BoardMemory> BoardMemory::Map(const std::string&, const BoardMemoryLayout& powerOn,
                                               std::string*) {
     std::unique_ptr<BoardMemory> memory(new BoardMemory);
-    pthread_mutex_destroy(&memory->layout_->lock);
+    DestroyLocks(memory->layout_);
     std::memcpy(static_cast<void*>(memory->layout_), &powerOn, sizeof powerOn);
-    InitLock(&memory->layout_->lock);
+    InitLocks(memory->layout_);
     return memory;
 }
 #else
@@ -74,25 +73,26 @@ std::unique_ptr<BoardMemory> BoardMemory::Map(const std::string& path,
                                               const BoardMemoryLayout& powerOn,
                                               std::string* error) {
     const auto fail = [&](const char* what) {
-        *error = std::string(what) + " the board memory \"" + path + "\": " + std::strerror(errno);
+        *error = "the board's memory: " + fileio::Describe(what, path, errno);
         return nullptr;
     };
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Never through a link: the memory is written at every access.
+    const int fd = fileio::Open(path, O_RDWR | O_CREAT).Release();
     if (fd < 0) {
-        return fail("cannot open");
+        return fail("open");
     }
     std::unique_ptr<BoardMemory> memory(new BoardMemory);
     {
-        FileLock fileLock(fd);
+        const fileio::FileLock fileLock(fd);
         struct stat st;
         const bool sized = ::fstat(fd, &st) == 0 && st.st_size == sizeof(BoardMemoryLayout);
         if (!sized && ::ftruncate(fd, sizeof(BoardMemoryLayout)) != 0) {
             const int saved = errno;
             ::close(fd);
             errno = saved;
-            return fail("cannot size");
+            return fail("size");
         }
         void* address =
             ::mmap(nullptr, sizeof(BoardMemoryLayout), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -100,17 +100,17 @@ std::unique_ptr<BoardMemory> BoardMemory::Map(const std::string& path,
             const int saved = errno;
             ::close(fd);
             errno = saved;
-            return fail("cannot map");
+            return fail("map");
         }
         auto* shared = static_cast<BoardMemoryLayout*>(address);
-        pthread_mutex_destroy(&memory->layout_->lock);
+        DestroyLocks(memory->layout_);
         delete memory->layout_;
         memory->layout_ = shared;
         memory->mapped_ = true;
         memory->wasRunning_ = sized && SameBoard(*shared, powerOn);
         if (!memory->wasRunning_) {
             std::memcpy(static_cast<void*>(shared), &powerOn, sizeof powerOn);
-            InitLock(&shared->lock);
+            InitLocks(shared);
         }
     }
     ::close(fd);
@@ -125,23 +125,56 @@ BoardMemory::~BoardMemory() {
         return;
     }
 #endif
-    pthread_mutex_destroy(&layout_->lock);
+    DestroyLocks(layout_);
     delete layout_;
 }
 
-void BoardMemory::lock() {
+// A board's lock is held for microseconds (one request). A process that finds it taken tries
+// again for about as long before it sleeps: sleeping and waking cost the kernel more than the
+// wait, and two programs calling the library at full speed on one board would otherwise pay
+// for both at almost every call.
+void LockShared(pthread_mutex_t* mutex) {
 #ifdef _WIN32
-    pthread_mutex_lock(&layout_->lock);
+    pthread_mutex_lock(mutex);
 #else
-    if (pthread_mutex_lock(&layout_->lock) == EOWNERDEAD) {
+    constexpr int kTries = 1000;
+    int result = EBUSY;
+    for (int i = 0; i < kTries && result == EBUSY; ++i) {
+        result = pthread_mutex_trylock(mutex);
+    }
+    if (result == EBUSY) {
+        result = pthread_mutex_lock(mutex);
+    }
+    if (result == EOWNERDEAD) {
         // The process that held it ended mid-access; the chips' state is what it left.
-        pthread_mutex_consistent(&layout_->lock);
+        pthread_mutex_consistent(mutex);
     }
 #endif
 }
 
+void BoardMemory::lock() {
+    LockShared(&layout_->lock);
+}
+
 void BoardMemory::unlock() {
     pthread_mutex_unlock(&layout_->lock);
+}
+
+pthread_mutex_t* BoardMemory::RequestLock(const std::string& service) {
+    BoardMemoryLayout::RequestLockSlot* unclaimed = nullptr;
+    for (BoardMemoryLayout::RequestLockSlot& slot : layout_->requestLocks) {
+        if (std::strncmp(slot.service, service.c_str(), sizeof slot.service) == 0) {
+            return &slot.lock;
+        }
+        if (slot.service[0] == '\0' && unclaimed == nullptr) {
+            unclaimed = &slot;
+        }
+    }
+    if (unclaimed == nullptr || service.empty() || service.size() >= sizeof unclaimed->service) {
+        return nullptr;
+    }
+    std::memcpy(unclaimed->service, service.c_str(), service.size() + 1);
+    return &unclaimed->lock;
 }
 
 }  // namespace sim

@@ -48,8 +48,16 @@ struct SuperIoStates {
 
 struct BoardMemoryLayout {
     static constexpr uint32_t kMagic = 0x4D425345;  // "ESBM"
-    static constexpr uint32_t kVersion = 2;
+    static constexpr uint32_t kVersion = 3;
     static constexpr size_t kMaxI2cDevices = 8;
+    static constexpr size_t kRequestLocks = 4;
+    static constexpr size_t kServiceNameSize = 24;
+
+    // A driver's request lock, claimed by the driver's service name.
+    struct RequestLockSlot {
+        char service[kServiceNameSize];  // empty while unclaimed
+        pthread_mutex_t lock;
+    };
 
     // Which board this memory belongs to: a board powers up afresh when its description
     // changes or the layout does.
@@ -57,9 +65,13 @@ struct BoardMemoryLayout {
     uint32_t version = 0;
     uint64_t descriptionHash = 0;
 
-    pthread_mutex_t lock;    // process-shared and robust: a process that dies holding it
-                             // does not stop the board
-    uint64_t lastNowMs = 0;  // the board's time never goes back
+    pthread_mutex_t lock;       // process-shared and robust: a process that dies holding it
+                                // does not stop the board
+    uint64_t lastNowMs = 0;     // the board's time never goes back
+    uint64_t portAccesses = 0;  // every port read and write the drivers made, for benchmarks
+    // The drivers' request locks, process-shared and robust as the board's: the requests of one
+    // driver take turns whichever process makes them.
+    std::array<RequestLockSlot, kRequestLocks> requestLocks;
     EcFirmwareState ec;
     EcMailboxState mailbox;
     DisplayState display;
@@ -71,6 +83,9 @@ static_assert(std::is_trivially_copyable_v<EcFirmwareState>);
 static_assert(std::is_trivially_copyable_v<EcMailboxState>);
 static_assert(std::is_trivially_copyable_v<I2cRegisterFileState>);
 static_assert(std::is_trivially_copyable_v<SuperIoStates>);
+
+// Takes a process-shared robust lock; one whose holder died is taken over as it stands.
+void LockShared(pthread_mutex_t* mutex);
 
 class BoardMemory {
   public:
@@ -93,6 +108,10 @@ class BoardMemory {
     // The board's lock: one access of one process at a time.
     void lock();
     void unlock();
+
+    // The request lock of a driver service, claimed for it on first use; null when every slot
+    // is taken by other services. The caller holds the board's lock.
+    pthread_mutex_t* RequestLock(const std::string& service);
 
   private:
     BoardMemoryLayout* layout_ = nullptr;

@@ -1,6 +1,7 @@
 #include "sim/ec_firmware.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace sim {
 
@@ -46,7 +47,9 @@ void EcFirmware::PowerOn(const EcNvState& nv) {
     s_->watchdogRunning = false;
     s_->regs[kWatchdogEnable] = 0;
     s_->i2cBusy = false;
-    s_->storageCommandAddress = 0;
+    s_->storageQueue.fill(0);
+    s_->standardDirty.fill(0);
+    s_->vendorDirty.fill(0);
 }
 
 EcNvState EcFirmware::Nv() {
@@ -74,7 +77,8 @@ void EcFirmware::Advance() {
     if (s_->i2cBusy && !faults.i2cNeverCompletes && now >= s_->i2cDoneMs) {
         FinishI2cTransfer();
     }
-    if (s_->storageCommandAddress != 0 && now >= s_->storageDoneMs) {
+    // Each queued command takes its time after the one before it.
+    while (s_->storageQueue[0] != 0 && now >= s_->storageDoneMs) {
         FinishStorageCommand();
     }
     if (s_->watchdogRunning && now >= s_->watchdogDeadlineMs) {
@@ -151,11 +155,14 @@ uint8_t EcFirmware::GpioInputLevel(uint8_t pin) const {
 }
 
 // The transfer runs on the bus for i2cTransferMs of board time; meanwhile the command
-// register reads 1 and the status 0x01.
+// register reads 1 and the status 0x01. The bytes of the buffer it uses are the transfer's
+// from now on, no longer bytes of the vendor storage area that shares them.
 void EcFirmware::StartI2cTransfer() {
     s_->i2cBusy = true;
     s_->i2cDoneMs = clock_.NowMs() + i2cTransferMs;
     s_->regs[kI2cStatus] = kI2cStatusBusy;
+    const size_t used = std::max(s_->regs[kI2cWriteCount], s_->regs[kI2cReadCount]);
+    std::fill_n(s_->vendorDirty.begin(), std::min(used, s_->vendorDirty.size()), uint8_t{0});
     Advance();
 }
 
@@ -197,47 +204,80 @@ void EcFirmware::FinishI2cTransfer() {
 }
 
 // A storage command takes storageCommandMs of board time and acts when it is done: the
-// opening loads the windows then, a commit saves its window then. While one runs the EC takes
-// no other storage command, and a power-off before it is done loses it.
-void EcFirmware::StartStorageCommand(uint16_t address, uint8_t value) {
-    if (s_->storageCommandAddress != 0) {
-        return;  // busy with the previous command
-    }
-    for (const StorageCommand& command : kStorageCommands) {
-        if (command.address == address && command.value == value) {
-            s_->storageCommandAddress = address;
-            s_->storageCommandValue = value;
-            s_->storageDoneMs = clock_.NowMs() + storageCommandMs;
-            Advance();
-            return;
+// opening loads the windows then (the bytes not written since the last commit), a commit saves
+// its window then. One that arrives while another runs is carried out after it; a power-off
+// before a command is done loses it.
+void EcFirmware::QueueStorageCommand(uint16_t address, uint8_t value) {
+    for (size_t c = 0; c < std::size(kStorageCommands); ++c) {
+        if (kStorageCommands[c].address != address || kStorageCommands[c].value != value) {
+            continue;
+        }
+        const auto entry = static_cast<uint8_t>(c + 1);
+        for (uint8_t& place : s_->storageQueue) {
+            if (place == entry) {
+                return;  // waiting already: done after this write too
+            }
+            if (place == 0) {
+                if (&place == &s_->storageQueue[0]) {
+                    s_->storageDoneMs = clock_.NowMs() + storageCommandMs;
+                }
+                place = entry;
+                Advance();
+                return;
+            }
         }
     }
 }
 
 void EcFirmware::FinishStorageCommand() {
-    const uint16_t address = s_->storageCommandAddress;
-    const uint8_t value = s_->storageCommandValue;
-    s_->storageCommandAddress = 0;
-    for (const StorageCommand& command : kStorageCommands) {
-        if (command.address != address || command.value != value) {
-            continue;
+    const StorageCommand& command = kStorageCommands[s_->storageQueue[0] - 1];
+    std::copy(s_->storageQueue.begin() + 1, s_->storageQueue.end(), s_->storageQueue.begin());
+    s_->storageQueue.back() = 0;
+    if (s_->storageQueue[0] != 0) {
+        s_->storageDoneMs += storageCommandMs;  // the next one starts as this one ends
+    }
+    uint8_t* standard = &s_->regs[kStandardArea];
+    uint8_t* vendor = &s_->regs[kVendorArea];
+    switch (command.action) {
+        case StorageAction::kOpen:
+            for (size_t i = 0; i < EcNvState::kAreaSize; ++i) {
+                if (s_->standardDirty[i] == 0) {
+                    standard[i] = s_->nv.standardArea[i];
+                }
+                if (s_->vendorDirty[i] == 0) {
+                    vendor[i] = s_->nv.vendorArea[i];
+                }
+            }
+            break;
+        case StorageAction::kCommitStandard:
+            std::copy(standard, standard + EcNvState::kAreaSize, s_->nv.standardArea.begin());
+            s_->standardDirty.fill(0);
+            NvChanged(NvPart::kStandardArea);
+            break;
+        case StorageAction::kCommitVendor:
+            std::copy(vendor, vendor + EcNvState::kAreaSize, s_->nv.vendorArea.begin());
+            s_->vendorDirty.fill(0);
+            NvChanged(NvPart::kVendorArea);
+            break;
+    }
+}
+
+// A command register reads back the commands at it that are waiting or under way.
+uint8_t EcFirmware::PendingStorageCommands(uint16_t address) const {
+    uint8_t pending = 0;
+    for (uint8_t entry : s_->storageQueue) {
+        if (entry != 0 && kStorageCommands[entry - 1].address == address) {
+            pending |= kStorageCommands[entry - 1].value;
         }
-        uint8_t* standard = &s_->regs[kStandardArea];
-        uint8_t* vendor = &s_->regs[kVendorArea];
-        switch (command.action) {
-            case StorageAction::kOpen:
-                std::copy(s_->nv.standardArea.begin(), s_->nv.standardArea.end(), standard);
-                std::copy(s_->nv.vendorArea.begin(), s_->nv.vendorArea.end(), vendor);
-                break;
-            case StorageAction::kCommitStandard:
-                std::copy(standard, standard + EcNvState::kAreaSize, s_->nv.standardArea.begin());
-                NvChanged(NvPart::kStandardArea);
-                break;
-            case StorageAction::kCommitVendor:
-                std::copy(vendor, vendor + EcNvState::kAreaSize, s_->nv.vendorArea.begin());
-                NvChanged(NvPart::kVendorArea);
-                break;
-        }
+    }
+    return pending;
+}
+
+void EcFirmware::MarkWritten(uint16_t address) {
+    if (InRange(address, kStandardArea, EcNvState::kAreaSize)) {
+        s_->standardDirty[address - kStandardArea] = 1;
+    } else if (InRange(address, kVendorArea, EcNvState::kAreaSize)) {
+        s_->vendorDirty[address - kVendorArea] = 1;
     }
 }
 
@@ -260,8 +300,7 @@ uint8_t EcFirmware::ReadRegister(uint16_t address) {
             return s_->i2cBusy ? kI2cStart : 0;
         case kStorageCommand:
         case kVendorStorageCommand:
-            // The command under way reads back until it is done.
-            return s_->storageCommandAddress == address ? s_->storageCommandValue : 0;
+            return PendingStorageCommands(address);
         default:
             return s_->regs[address];
     }
@@ -307,10 +346,11 @@ void EcFirmware::WriteRegister(uint16_t address, uint8_t value) {
             break;  // read-only
         case kStorageCommand:
         case kVendorStorageCommand:
-            StartStorageCommand(address, value);
+            QueueStorageCommand(address, value);
             break;
         default:
             s_->regs[address] = value;
+            MarkWritten(address);
             break;
     }
 }

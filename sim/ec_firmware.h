@@ -49,10 +49,17 @@ struct EcFirmwareState {
     uint32_t watchdogResets = 0;
     bool i2cBusy = false;
     uint64_t i2cDoneMs = 0;
-    // The storage command under way (its register and value), 0 when none is.
-    uint16_t storageCommandAddress = 0;
-    uint8_t storageCommandValue = 0;
+    // The storage commands waiting, the first one under way until storageDoneMs: each as its
+    // place in the firmware's command table plus one, 0 for an empty place. A command that
+    // arrives while another runs waits its turn; one that is waiting already is not queued
+    // twice (it acts when it is done, so it serves both senders).
+    std::array<uint8_t, 3> storageQueue{};
     uint64_t storageDoneMs = 0;
+    // The bytes of each storage window written since its last commit (1 each): an opening
+    // command reloads only the others, so it never undoes what another program has written
+    // and not yet committed.
+    std::array<uint8_t, EcNvState::kAreaSize> standardDirty{};
+    std::array<uint8_t, EcNvState::kAreaSize> vendorDirty{};
 };
 
 struct EcFirmwareFaults {
@@ -110,6 +117,8 @@ class EcFirmware : public EcRegisters {
     void Bind(EcFirmwareState* state) { s_ = state; }
     EcFirmwareState& State() { return *s_; }
 
+    // Does what is due by the board's time now (a transfer, a storage command, a reset).
+    void BringUpToTime() { Advance(); }
     // The non-volatile state as it stands now, running-time meter included.
     EcNvState Nv();
     // The running-time meter now, without bringing anything else up to date.
@@ -143,8 +152,10 @@ class EcFirmware : public EcRegisters {
     uint8_t GpioInputLevel(uint8_t pin) const;
     void StartI2cTransfer();
     void FinishI2cTransfer();
-    void StartStorageCommand(uint16_t address, uint8_t value);
+    void QueueStorageCommand(uint16_t address, uint8_t value);
     void FinishStorageCommand();
+    uint8_t PendingStorageCommands(uint16_t address) const;
+    void MarkWritten(uint16_t address);
 
     platform::Clock& clock_;
     I2cBus& bus_;

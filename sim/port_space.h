@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <vector>
 
 #include "platform/kernel.h"
 
@@ -30,7 +30,10 @@ class PortSpace : public kernel::PortIo {
     void OutByte(uint16_t port, uint8_t value) override;
 
   private:
-    std::map<uint16_t, PortDevice*> ports_;
+    // The device claiming each port, as its place in devices_ plus one (0: nobody). A port
+    // access is one look-up, whatever the number of devices.
+    std::vector<uint8_t> owner_ = std::vector<uint8_t>(0x10000, 0);
+    std::vector<PortDevice*> devices_;
     int32_t conflict_ = -1;
 };
 

@@ -252,31 +252,8 @@ void SuperIoChip::ResetBoard() {
     }
 }
 
-uint8_t SuperIoChip::SelectedDevice() const {
-    return config_.global[sio::kRegDeviceSelect] % SioConfigSpace::kDevices;
-}
-
-uint8_t& SuperIoChip::DeviceReg(uint8_t ldn, uint8_t reg) {
-    if (reg < SioConfigSpace::kGlobalRegs) {
-        return config_.global[reg];
-    }
-    return config_.device[ldn % SioConfigSpace::kDevices][reg - SioConfigSpace::kGlobalRegs];
-}
-
-uint8_t& SuperIoChip::Reg(uint8_t reg) {
-    return DeviceReg(SelectedDevice(), reg);
-}
-
-uint8_t SuperIoChip::Peek(uint8_t ldn, uint8_t reg) const {
-    return const_cast<SuperIoChip*>(this)->DeviceReg(ldn, reg);
-}
-
 void SuperIoChip::Poke(uint8_t ldn, uint8_t reg, uint8_t value) {
     DeviceReg(ldn, reg) = value;
-}
-
-uint16_t SuperIoChip::DeviceBase(uint8_t ldn) const {
-    return static_cast<uint16_t>(Peek(ldn, sio::kRegBaseHigh) << 8 | Peek(ldn, sio::kRegBaseLow));
 }
 
 MonitorBlockChip::MonitorBlockChip(SioConfigSpace& config, SioMonitor& monitor,

@@ -161,10 +161,18 @@ class SuperIoChip : public AttachedDevice {
     bool InConfigMode() const { return config_.configMode; }
     // A configuration register's stored content, without side effects (ldn ignored for the
     // global registers below 0x30).
-    uint8_t Peek(uint8_t ldn, uint8_t reg) const;
+    uint8_t Peek(uint8_t ldn, uint8_t reg) const {
+        return reg < SioConfigSpace::kGlobalRegs
+                   ? config_.global[reg]
+                   : config_
+                         .device[ldn % SioConfigSpace::kDevices][reg - SioConfigSpace::kGlobalRegs];
+    }
     void Poke(uint8_t ldn, uint8_t reg, uint8_t value);
     // A logical device's I/O base (registers 0x60, 0x61).
-    uint16_t DeviceBase(uint8_t ldn) const;
+    uint16_t DeviceBase(uint8_t ldn) const {
+        return static_cast<uint16_t>(Peek(ldn, sio::kRegBaseHigh) << 8 |
+                                     Peek(ldn, sio::kRegBaseLow));
+    }
 
   protected:
     // A port block of the chip outside the configuration pair.
@@ -215,9 +223,18 @@ class SuperIoChip : public AttachedDevice {
     // Called when a watchdog reaches zero and its reset output is wired: resets the board.
     void ResetBoard();
 
-    uint8_t& Reg(uint8_t reg);  // the register in the selected device (or global)
-    uint8_t& DeviceReg(uint8_t ldn, uint8_t reg);
-    uint8_t SelectedDevice() const;
+    // The register in the selected device (or global). The small accessors are here, inline:
+    // every port access of a chip goes through them.
+    uint8_t& Reg(uint8_t reg) { return DeviceReg(SelectedDevice(), reg); }
+    uint8_t& DeviceReg(uint8_t ldn, uint8_t reg) {
+        return reg < SioConfigSpace::kGlobalRegs
+                   ? config_.global[reg]
+                   : config_
+                         .device[ldn % SioConfigSpace::kDevices][reg - SioConfigSpace::kGlobalRegs];
+    }
+    uint8_t SelectedDevice() const {
+        return config_.global[sio::kRegDeviceSelect] % SioConfigSpace::kDevices;
+    }
     uint64_t Now() { return clock_.NowMs(); }
 
     SioConfigSpace& config_;

@@ -93,6 +93,9 @@ TEST(DrubekConfig, ReadsEveryKeyByItsRules) {
          kHelvacConfig + std::string("NAME_OF_SERVICE:HEL\0VAC\n", 24), nullptr, 0},
         {"symbols compare with case",
          WithLine("ERROR_CONTROL", "ERROR_CONTROL:service_error_normal"), nullptr, 0},
+        // The image path would be the Drivers folder itself.
+        {"no driver file", WithLine("NAME_OF_DRIVER_FILE", "# the driver file"), nullptr, 0},
+        {"no service name", WithLine("NAME_OF_SERVICE", "# the service"), nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -154,17 +157,32 @@ TEST_F(DrubekAction, UnusableConfigurationsTouchNoService) {
         {"no file", "C:\\missing.cfg", kHelvacConfig},
         // The cut path names a usable file: it must not be read.
         {"a path that does not fit", tooLong, kHelvacConfig},
+        {"no driver file", kConfigPath, WithLine("NAME_OF_DRIVER_FILE", "# the driver file")},
+        {"an empty service name", kConfigPath, WithLine("NAME_OF_SERVICE", "NAME_OF_SERVICE")},
     };
     fake.files.files[tooLong.substr(0, 199)] = kHelvacConfig;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         installer.properties["CustomActionData"] = c.property;
         fake.files.files[kConfigPath] = c.text;
+        fake.ui.debug.clear();
         EXPECT_EQ(InstallDriver(kInstall), kDrubekConfigUnusable);
         EXPECT_EQ(UnInstallDriver(kInstall), kDrubekConfigUnusable);
         EXPECT_TRUE(fake.serviceControl.calls.empty());
-        EXPECT_TRUE(fake.ui.debug.empty());
+        // The installer sees only the result; the debug channel says why, once per entry.
+        ASSERT_EQ(fake.ui.debug.size(), 2u);
+        EXPECT_EQ(fake.ui.debug[0].rfind("Drubek InstallDriver: unusable configuration: ", 0), 0u)
+            << fake.ui.debug[0];
+        EXPECT_EQ(fake.ui.debug[1].rfind("Drubek UnInstallDriver: unusable configuration: ", 0), 0u)
+            << fake.ui.debug[1];
     }
+    installer.properties["CustomActionData"] = kConfigPath;
+    fake.files.files[kConfigPath] = WithLine("NAME_OF_DRIVER_FILE", "# the driver file");
+    fake.ui.debug.clear();
+    InstallDriver(kInstall);
+    EXPECT_EQ(fake.ui.debug, std::vector<std::string>{"Drubek InstallDriver: unusable "
+                                                      "configuration: NAME_OF_DRIVER_FILE is "
+                                                      "missing or empty"});
 }
 
 TEST_F(DrubekAction, InstallCreatesAMissingServiceAndStartsIt) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -53,7 +54,6 @@ class E2eEcBoard : public ::testing::Test {
     void OnBoard(const std::function<void(sim::Board&)>& use) {
         std::shared_ptr<SharedBoard> board = Board();
         ASSERT_NE(board, nullptr);
-        std::lock_guard<std::mutex> guard(board->mutex);
         use(*board->board);
     }
 
@@ -62,8 +62,11 @@ class E2eEcBoard : public ::testing::Test {
     // the next initialisation loads the driver and a new board from that file.
     void PowerCycle() {
         const std::weak_ptr<SharedBoard> before = Board();
+        OnBoard([](sim::Board& board) { board.PowerOff(); });
         system.ResetDevices();
         ASSERT_TRUE(before.expired()) << "the old board is still powered";
+        // The chips' running state goes with the power: the board's memory with them.
+        std::filesystem::remove(system.Paths().BoardMemoryPath(TestSystem::DefaultBoard()));
         VelmarResetState();
         ASSERT_EQ(EApiLibInitialize(), EAPI_STATUS_SUCCESS);
     }
@@ -152,17 +155,26 @@ TEST_F(E2eEcBoard, VendorAreaCommitsTheCallersBytesNotTheI2cLeftovers) {
 
 // ---- What a teardown and a new initialisation in the same process keep
 
-// The images outlive the teardown: with the EC's reads failing, a read answers them.
-TEST_F(E2eEcBoard, StorageImagesSurviveReinitialisation) {
+// The library's image of an area (what it last read or wrote) is no answer for what the EC
+// holds: a read whose EC reads fail says so and leaves the caller's buffer alone, and a write
+// the EC does not take is a write error.
+TEST_F(E2eEcBoard, StorageAccessesTheEcDoesNotAnswerAreErrors) {
     Bytes standard = {0xAA, 0xAB, 0xAC};
-    Bytes vendor = {0x5A};
     ASSERT_EQ(EApiStorageAreaWrite(EAPI_ID_STORAGE_STD, 5, standard.data(), 3), 0u);
-    ASSERT_EQ(EApiStorageAreaWrite(EAPI_ID_STORAGE_ZEP, 9, vendor.data(), 1), 0u);
     Reinitialise();
     OnBoard([](sim::Board& board) { board.Mailbox().faults.outputWithheld = true; });
-    EXPECT_EQ(ReadArea(EAPI_ID_STORAGE_STD, 5, 3), standard);
-    EXPECT_EQ(ReadArea(EAPI_ID_STORAGE_ZEP, 9, 1), vendor);
+    Bytes data(3, 0xEE);
+    EXPECT_EQ(EApiStorageAreaRead(EAPI_ID_STORAGE_STD, 5, data.data(), 3, 3),
+              EAPI_STATUS_READ_ERROR);
+    EXPECT_EQ(data, Bytes(3, 0xEE));
+    OnBoard([](sim::Board& board) {
+        board.Mailbox().faults = sim::EcMailboxFaults{};
+        board.Mailbox().faults.writesRefused = true;
+    });
+    EXPECT_EQ(EApiStorageAreaWrite(EAPI_ID_STORAGE_ZEP, 9, data.data(), 1),
+              EAPI_STATUS_WRITE_ERROR);
     OnBoard([](sim::Board& board) { board.Mailbox().faults = sim::EcMailboxFaults{}; });
+    EXPECT_EQ(ReadArea(EAPI_ID_STORAGE_STD, 5, 3), standard);
 }
 
 // An area written once is committed at every later teardown, written again or not: here its
@@ -473,7 +485,7 @@ TEST(E2eDisplay, TheLevelReadIsThatOfThePolicysPowerSource) {
         std::shared_ptr<SharedBoard> shared = system.Backend().system.EcBoard(&error);
         ASSERT_NE(shared, nullptr) << error;
         {
-            std::lock_guard<std::mutex> guard(shared->mutex);
+            const auto hold = shared->board->Hold();
             EXPECT_EQ(shared->board->display()->AcLevel(), 60);
             EXPECT_EQ(shared->board->display()->DcLevel(), 60);
         }

@@ -70,7 +70,6 @@ class SioBoardTest : public ::testing::Test {
         std::string error;
         std::shared_ptr<SharedBoard> board = system.Backend().system.EcBoard(&error);
         ASSERT_NE(board, nullptr) << error;
-        std::lock_guard<std::mutex> guard(board->mutex);
         const auto hold = board->board->Hold();
         board->board->BringUpToTime();
         use(*board->board);
@@ -87,6 +86,35 @@ class SioBoardTest : public ::testing::Test {
 };
 
 class SioBoard : public SioBoardTest, public ::testing::WithParamInterface<const char*> {};
+
+// The board has no EC: nothing answers at the EC's ports (they read all ones). Storage fails at
+// once, with a status that says so, and the caller's buffer keeps what it held.
+TEST_F(SioBoardTest, StorageWithoutAnEcFailsAtOnceAndLeavesTheBufferAlone) {
+    Install("sio-it87");
+    uint64_t before = 0;
+    OnBoard([&](sim::Board& board) { before = board.PortAccesses(); });
+    uint8_t buffer[4] = {1, 2, 3, 4};
+    EXPECT_EQ(EApiStorageAreaRead(EAPI_ID_STORAGE_STD, 0, buffer, 4, 4), EAPI_STATUS_READ_ERROR);
+    EXPECT_EQ(buffer[0], 1);
+    EXPECT_EQ(buffer[3], 4);
+    EXPECT_EQ(EApiStorageAreaWrite(EAPI_ID_STORAGE_ZEP, 0, buffer, 4), EAPI_STATUS_WRITE_ERROR);
+    uint64_t after = 0;
+    OnBoard([&](sim::Board& board) { after = board.PortAccesses(); });
+    EXPECT_LE(after - before, 8u) << "the EC's ports were polled although nothing is there";
+}
+
+// A hardware-monitor value is one block read of the monitor's registers through its index and
+// data ports: nothing else (no configuration mode, no EC traffic).
+TEST_F(SioBoardTest, AValueReadsTheMonitorBlockOnly) {
+    Install("sio-it87");
+    uint64_t before = 0;
+    OnBoard([&](sim::Board& board) { before = board.PortAccesses(); });
+    uint32_t value = 0;
+    ASSERT_EQ(EApiBoardGetValue(EAPI_ID_HWMON_CPU_TEMP, &value), EAPI_STATUS_SUCCESS);
+    uint64_t after = 0;
+    OnBoard([&](sim::Board& board) { after = board.PortAccesses(); });
+    EXPECT_EQ(after - before, 2u * 22u);  // 9 voltages, 3 temperatures, 5 fans of 2 bytes
+}
 
 // Started, triggered in time and stopped, the chip's watchdog leaves the board alone; left
 // alone it resets the board once its count has run out.

@@ -202,12 +202,17 @@ TEST_F(HelvacTest, LateAnswerToAFailedReadIsNeverTheNextValue) {
     }
 }
 
-TEST_F(HelvacTest, AbsentChipFailsInTheDrainWithoutSendingAnything) {
-    mailbox().faults.absent = true;  // both ports float at 0xFF: OBF looks set forever
+// Both ports float at 0xFF. An EC's status never reads all ones (bit 7 is reserved), so the
+// first status read tells that nothing is there: no 5000 discards of a byte that is no byte.
+TEST_F(HelvacTest, AbsentChipFailsAtTheFirstStatusReadWithoutSendingAnything) {
+    mailbox().faults.absent = true;
     uint8_t value = 0;
     EXPECT_FALSE(rig.Read(0x0000, &value));
     EXPECT_EQ(rig.ports.writes, 0u);
-    EXPECT_EQ(rig.ports.reads, 1u + 2u * helvac::EC_POLL_LIMIT);  // at most 5000 discards
+    EXPECT_EQ(rig.ports.reads, 1u);
+    EXPECT_FALSE(rig.Write(0x0041, 0x12));  // the next one too, the late-answer wait included
+    EXPECT_EQ(rig.ports.writes, 0u);
+    EXPECT_LE(rig.ports.reads, 3u);
 }
 
 TEST_F(HelvacTest, ShortBuffersAndUnknownCodesTouchNoPort) {

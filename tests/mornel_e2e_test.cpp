@@ -242,7 +242,6 @@ class RecordingConsole : public MornelConsole {
         if (board == nullptr || board->board->display() == nullptr) {
             return {-1, -1};
         }
-        std::lock_guard<std::mutex> guard(board->mutex);
         return {board->board->display()->AcLevel(), board->board->display()->DcLevel()};
     }
 

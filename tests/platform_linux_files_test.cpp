@@ -86,11 +86,18 @@ TEST_F(FilesTest, ReadCreateListRemove) {
     ASSERT_TRUE(Files().ListDirectory((folder + "\\EAPI_*.pro").c_str(), &names));
     EXPECT_EQ(names, (std::vector<std::string>{"EAPI_AB12.pro"}));
 
-    EXPECT_FALSE(Files().Remove(folder.c_str()));  // not empty
+    EXPECT_FALSE(Files().RemoveFolder(folder.c_str()));  // not empty
+    // A file removal never takes a folder, even an empty one.
+    EXPECT_FALSE(Files().Remove((folder + "\\sub").c_str()));
+    EXPECT_EQ(platform::GetLastError(), win::kErrorAccessDenied);
+    EXPECT_TRUE(fs::is_directory(system.Root() + "/profiles/sub"));
+    EXPECT_FALSE(Files().RemoveFolder(file.c_str()));  // a file is no folder
     EXPECT_TRUE(Files().Remove(file.c_str()));
     EXPECT_TRUE(Files().Remove((folder + "\\AB12.pro").c_str()));
-    EXPECT_TRUE(Files().Remove((folder + "\\sub").c_str()));
-    EXPECT_TRUE(Files().Remove(folder.c_str()));
+    EXPECT_TRUE(Files().RemoveFolder((folder + "\\sub").c_str()));
+    EXPECT_TRUE(Files().RemoveFolder(folder.c_str()));
+    EXPECT_FALSE(Files().RemoveFolder(folder.c_str()));
+    EXPECT_EQ(platform::GetLastError(), win::kErrorFileNotFound);
     EXPECT_FALSE(Files().Remove(folder.c_str()));
     EXPECT_EQ(platform::GetLastError(), win::kErrorFileNotFound);
     EXPECT_FALSE(Files().ListDirectory(folder.c_str(), &names));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_io.h"
 #include "platform/linux/backends.h"
 #include "platform/linux/registry_store.h"
 #include "tests/support/test_system.h"
@@ -298,12 +299,20 @@ TEST_F(RegistryStoreTest, FailedWriteKeepsTheOldStore) {
 
     EXPECT_EQ(system.ReadFile(kStore), before);
     EXPECT_EQ(Get("SOFTWARE\\ZEP", "Keep").data, Dword(7));
-    EXPECT_FALSE(std::filesystem::exists(system.Root() + "/registry.reg.tmp"));
+    const std::string prefix = fileio::TemporaryPrefix(kStore);
+    for (const auto& entry : std::filesystem::directory_iterator(system.Root())) {
+        EXPECT_NE(entry.path().filename().string().rfind(prefix, 0), 0u)
+            << "left behind: " << entry.path();
+    }
 
-    // A store that cannot be written at all answers with the error and stays as it was.
-    std::filesystem::create_directory(system.Root() + "/registry.reg.tmp");
+    // A store that cannot be written at all (a planted link) answers with the error and
+    // stays as it was; what the link points at too.
+    const std::string store = system.Root() + "/" + kStore;
+    const std::string aside = system.Root() + "/aside.reg";
+    std::filesystem::rename(store, aside);
+    std::filesystem::create_symlink(aside, store);
     EXPECT_NE(Set("SOFTWARE\\ZEP", "Other", win::kRegDword, Dword(1)), 0u);
-    EXPECT_EQ(system.ReadFile(kStore), before);
+    EXPECT_EQ(system.ReadFile("aside.reg"), before);
 }
 
 }  // namespace

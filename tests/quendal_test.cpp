@@ -32,6 +32,16 @@ void Put(std::vector<uint8_t>* window, size_t position, const std::string& text)
     std::copy(text.begin(), text.end(), window->begin() + static_cast<std::ptrdiff_t>(position));
 }
 
+// The text as regedit's default export writes it: UTF-16, low byte first.
+std::string Utf16(const std::string& text, bool byteOrderMark) {
+    std::string wide = byteOrderMark ? "\xFF\xFE" : "";
+    for (const char c : text) {
+        wide += c;
+        wide += '\0';
+    }
+    return wide;
+}
+
 TEST(QuendalMarker, FindsTheFirstMarkerWithinItsLimits) {
     struct Case {
         const char* what;
@@ -193,6 +203,11 @@ TEST(QuendalProfile, MalformedTextIsRefusedWhole) {
         {"no hex digits", good + "\"GPIO\"=dword:zz\n"},
         {"wider than 32 bits", good + "\"GPIO\"=dword:100000000\n"},
         {"a zero byte would cut a name", good + std::string("\"GP\0IO\"=dword:1\n", 16)},
+        {"a C prefix", good + "\"GPIO\"=dword:0x1a\n"},
+        {"more after the digits", good + "\"GPIO\"=dword:1a;2\n"},
+        {"UTF-16 with its byte order mark", Utf16(good, true)},
+        {"UTF-16 without one", Utf16(good, false)},
+        {"no section and no export title", "GPIO=3\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -203,10 +218,24 @@ TEST(QuendalProfile, MalformedTextIsRefusedWhole) {
         EXPECT_FALSE(ParseProfile(text, &values, &problem));
         EXPECT_FALSE(problem.empty());
     }
-    // A last line without its line feed is whole.
+    // A last line without its line feed is whole; blanks may follow a number.
     std::vector<ProfileValue> values;
     std::string problem;
     EXPECT_TRUE(ParseProfile(header + "\"WDT\"=dword:3", &values, &problem)) << problem;
+    EXPECT_TRUE(ParseProfile(header + "\"WDT\"=dword:1a \t\r\n", &values, &problem)) << problem;
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].number, 0x1Au);
+}
+
+TEST(QuendalProfile, AnEmptyTextOrAnExportOfNoKeyHasNoValues) {
+    for (const std::string text :
+         {"", "Windows Registry Editor Version 5.00\r\n\r\n; no keys\r\n", "REGEDIT4\n"}) {
+        SCOPED_TRACE(text);
+        std::vector<ProfileValue> values = {ProfileValue()};
+        std::string problem;
+        EXPECT_TRUE(ParseProfile(text, &values, &problem)) << problem;
+        EXPECT_TRUE(values.empty());
+    }
 }
 
 TEST_F(QuendalTest, ImportsReplaceTheirKeysFromTheBoardsFile) {
@@ -238,22 +267,38 @@ TEST_F(QuendalTest, ImportsReplaceTheirKeysFromTheBoardsFile) {
     EXPECT_EQ(fake.registry.OpenHandles(), 0);
 }
 
-TEST_F(QuendalTest, NothingChangesWithoutABoardAFittingFolderOrAWellFormedFile) {
+TEST_F(QuendalTest, NothingChangesWithoutABoardAFittingFolderOrAUsableFile) {
     struct Case {
         const char* what;
         std::string folder;
         bool marker;
         std::string file;
+        uint32_t readError;  // the file is there but cannot be read
+        QuendalResult result;
     };
     const std::string longFolder = "C:\\" + std::string(96, 'f');  // 99 with no file name
+    const std::string profile =
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZEP\\EAPI_PROFILE]\r\n\"WDT\"=dword:2\r\n";
+    constexpr uint32_t kSharingViolation = 32;
     const Case cases[] = {
-        {"no marker", kFolder, false,
-         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZEP\\EAPI_PROFILE]\n\"WDT\"=dword:2\n"},
-        {"a malformed file", kFolder, true,
-         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZEP\\EAPI_PROFILE]\n\"WDT\"=dword:2\n\"NAME\"=\"cut"},
-        {"CustomActionData too long", "C:\\" + std::string(100, 'c'), true, ""},
-        {"the file's path too long", longFolder, true, ""},
-        {"no folder", "", true, ""},
+        {"no marker", kFolder, false, profile, 0, QuendalResult::kNoBoard},
+        {"a malformed file", kFolder, true, profile + "\"NAME\"=\"cut", 0,
+         QuendalResult::kMalformedFile},
+        {"a hex number with a C prefix", kFolder, true, profile + "\"GPIO\"=dword:0x1a\r\n", 0,
+         QuendalResult::kMalformedFile},
+        {"regedit's UTF-16 export", kFolder, true,
+         Utf16("Windows Registry Editor Version 5.00\r\n\r\n" + profile, true), 0,
+         QuendalResult::kMalformedFile},
+        {"text without a section", kFolder, true, "WDT=2\r\n", 0, QuendalResult::kMalformedFile},
+        {"a file in use", kFolder, true, "", kSharingViolation, QuendalResult::kUnreadableFile},
+        {"a folder of the file's name", kFolder, true, "", win::kErrorAccessDenied,
+         QuendalResult::kUnreadableFile},
+        {"a name the system refuses", kFolder, true, "", win::kErrorInvalidName,
+         QuendalResult::kUnreadableFile},
+        {"CustomActionData too long", "C:\\" + std::string(100, 'c'), true, "", 0,
+         QuendalResult::kBadFolder},
+        {"the file's path too long", longFolder, true, "", 0, QuendalResult::kBadFolder},
+        {"no folder", "", true, "", 0, QuendalResult::kBadFolder},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -265,16 +310,69 @@ TEST_F(QuendalTest, NothingChangesWithoutABoardAFittingFolderOrAWellFormedFile) 
             firmware.Put(0, "$$ZEP-AB12");
         }
         fake.files.files.clear();
-        fake.files.files[c.folder + "\\EAPI_AB12.pro"] = c.file;
+        fake.files.readErrors.clear();
+        const std::string file = c.folder + "\\EAPI_AB12.pro";
+        if (c.readError != 0) {
+            fake.files.readErrors[file] = c.readError;
+        } else {
+            fake.files.files[file] = c.file;
+        }
         // What a cut folder would name holds a file too: it must not be used.
         fake.files.files[c.folder.substr(0, 99) + "\\EAPI_AB12.pro"] = c.file;
         const auto filesBefore = fake.files.files;
         QuendalOutcome outcome;
         ImportProfile(ProfileKind::kEapi, kInstall, &outcome);
-        EXPECT_NE(outcome.result, QuendalResult::kDone);
+        EXPECT_EQ(outcome.result, c.result) << outcome.problem;
         EXPECT_EQ(Dword(kEapiKey, "WDT"), 3u);
         EXPECT_EQ(fake.files.files, filesBefore);
     }
+}
+
+TEST_F(QuendalTest, EntriesWriteWhatTheyDidNotDoToTheDebugChannel) {
+    const std::string profile =
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\ZEP\\EAPI_PROFILE]\n\"WDT\"=dword:2\n";
+    struct Case {
+        const char* what;
+        uint32_t (*entry)(platform::InstallHandle);
+        std::string eapiFile;    // "-": not there
+        std::string tolmarFile;  // "-": not there
+        const char* line;        // null: nothing written
+    };
+    const Case cases[] = {
+        {"an import done", ImportEAPIProfile, profile, "-", nullptr},
+        {"a missing file is created empty", ImportTolmarProfile, "-", "-", nullptr},
+        {"a malformed file", ImportEAPIProfile, profile + "\"X\"=dword:0x1\n", "-",
+         "Quendal ImportEAPIProfile: C:\\Setup\\Profiles\\EAPI_AB12.pro, line 3: a number "
+         "value has more than hexadecimal digits after its colon"},
+        {"a TOLMAR file in UTF-16", ImportTolmarProfile, "-", Utf16(profile, true),
+         "Quendal ImportTolmarProfile: C:\\Setup\\Profiles\\AB12.pro, the text is UTF-16 "
+         "(regedit's Unicode export), not 8-bit text"},
+        {"a folder that keeps a file", DeleteProfile, "-", "-",
+         "Quendal DeleteProfile: the folder C:\\Setup\\Profiles is not empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.ui.debug.clear();
+        fake.files.files.clear();
+        fake.files.files[std::string(kFolder) + "\\.keep"] = "";
+        if (c.eapiFile != "-") {
+            fake.files.files[EapiFile()] = c.eapiFile;
+        }
+        if (c.tolmarFile != "-") {
+            fake.files.files[TolmarFile()] = c.tolmarFile;
+        }
+        EXPECT_EQ(c.entry(kInstall), 0u);
+        EXPECT_EQ(fake.ui.debug,
+                  c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{});
+    }
+    // Without a marker the imports say so.
+    Quendal() = {};
+    firmware.window = Window();
+    fake.ui.debug.clear();
+    ImportEAPIProfile(kInstall);
+    EXPECT_EQ(fake.ui.debug,
+              std::vector<std::string>{"Quendal ImportEAPIProfile: the firmware carries no board "
+                                       "marker, or cannot be read"});
 }
 
 // The folder on a real file system: files go, names with a leading dot and subfolders stay.
@@ -299,6 +397,49 @@ TEST(QuendalDelete, RemovesTheFilesAndThenTheFolder) {
     EXPECT_FALSE(fs::exists(folder + "/EAPI_SIM1.pro"));
     EXPECT_TRUE(fs::exists(folder + "/.keep"));
     EXPECT_TRUE(fs::exists(folder + "/sub/file.txt"));
+
+    // An empty subfolder stays too, and with it the folder.
+    fs::remove(folder + "/.keep");
+    fs::remove_all(folder + "/sub");
+    fs::create_directory(folder + "/empty");
+    outcome = {};
+    RemoveProfileFolder(kInstall, &outcome);
+    EXPECT_EQ(outcome.result, QuendalResult::kIncomplete);
+    EXPECT_TRUE(fs::is_directory(folder + "/empty"));
+}
+
+// On a real file system: a folder where the profile file should be is no missing file. The
+// stored profile stays, and no empty file is made in its place.
+TEST(QuendalImport, AFolderOfTheFilesNameKeepsTheStoredProfile) {
+    testing_support::TestSystem system;
+    platform::linux_backend::LinuxInstaller installer;
+    FakeFirmware firmware;
+    firmware.Put(0x100, "$$ZEP-AB12");
+    platform::Services().installer = &installer;
+    platform::Services().firmware = &firmware;
+    Quendal() = {};
+    namespace fs = std::filesystem;
+    const std::string folder = system.Root() + "/Profiles";
+    fs::create_directories(folder + "/EAPI_AB12.pro");
+    installer.properties["CustomActionData"] = folder;
+    platform::Registry& registry = *platform::Services().registry;
+    platform::RegKey key = 0;
+    ASSERT_EQ(registry.CreateKey(kEapiKey.c_str(), &key), win::kErrorSuccess);
+    const uint8_t three[4] = {3, 0, 0, 0};
+    registry.SetValue(key, "WDT", win::kRegDword, three, sizeof three);
+    registry.CloseKey(key);
+
+    EXPECT_EQ(ImportEAPIProfile(kInstall), 0u);
+    ASSERT_EQ(registry.OpenKey(kEapiKey.c_str(), win::kKeyRead, &key), win::kErrorSuccess);
+    uint8_t data[4] = {};
+    uint32_t size = sizeof data;
+    EXPECT_EQ(registry.QueryValue(key, "WDT", nullptr, data, &size), win::kErrorSuccess);
+    registry.CloseKey(key);
+    EXPECT_EQ(data[0], 3);
+    EXPECT_TRUE(fs::is_directory(folder + "/EAPI_AB12.pro"));
+    ASSERT_EQ(system.ui.debug.size(), 1u);
+    EXPECT_NE(system.ui.debug[0].find("cannot read"), std::string::npos) << system.ui.debug[0];
+    Quendal() = {};
 }
 
 }  // namespace

@@ -286,6 +286,27 @@ TEST_F(SarnokDioModelTest, SpecificPairFollowsTheDirectionMask) {
     }
 }
 
+// Without a data port the mask still gives the lines their count; they read 0 and their
+// writes reach no port.
+TEST_F(SarnokDioModelTest, SpecificPairWithoutADataPortCountsTheMasksLines) {
+    struct Case {
+        uint8_t mask;
+        uint16_t config;
+    };
+    for (const Case& c : {Case{0x00, 0x0800}, Case{0xFF, 0x0008}, Case{0x0F, 0x0404}}) {
+        SCOPED_TRACE(testing::Message() << "mask " << std::hex << int{c.mask});
+        Load(kRegisterDefined, 0, {{"SpecificMaskIo", 0x301}});
+        ASSERT_TRUE(Bound());
+        ByteRequest(IOCTL_TOLMAR_DIO_SET_DIRECTION, c.mask);
+        EXPECT_EQ(Config(), c.config);
+        rig->ports.Clear();
+        EXPECT_EQ(Inputs(), 0);
+        EXPECT_EQ(Outputs(), 0);
+        Write(0xFF);
+        EXPECT_TRUE(rig->ports.log.empty());
+    }
+}
+
 // CD status lines 0 and 2 of port 0x310 (wired: only bit 2 high); CD outputs 1 and 2 are
 // bits 1 and 2 of port 0x311.
 class SarnokCdTest : public SarnokDioModelTest {

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "drivers/sarnok/tolmar.h"
 #include "drivers/sarnok/tolmarioctl.h"
 #include "platform/linux/backends.h"
+#include "sim/sio_f81865.h"
 #include "tests/support/sarnok_rig.h"
 #include "tests/support/test_system.h"
 
@@ -167,24 +169,50 @@ TEST_F(SarnokFrameTest, GroupModeTakesTheGroupsLowBytes) {
     EXPECT_EQ(t.config.DioOutSel, 7);
 }
 
-// No "HWMON", "WDT" or "DIO" key: the watchdog is the register-defined one with every port
-// 0, so its requests succeed without touching a port.
-TEST_F(SarnokFrameTest, WithoutAnyKeyTheWatchdogRunsOnNoPorts) {
-    rig.Load();
-    ASSERT_NE(rig.device->wdt, nullptr);
-    rig.ports.Clear();
-    EXPECT_TRUE(rig.SetTimeout(30, kWdtUnitSeconds).ok);
-    for (uint32_t code :
-         {IOCTL_TOLMAR_WDT_START, IOCTL_TOLMAR_WDT_TRIGGER, IOCTL_TOLMAR_WDT_STOP}) {
-        EXPECT_TRUE(rig.Control(code).ok) << std::hex << code;
+// No "HWMON", "WDT" or "DIO" key: the watchdog would be the register-defined one with every
+// port 0, which arms nothing. A watchdog without a start or a reload port stays unbound, so its
+// requests fail instead of reporting a success that armed nothing; either port binds it.
+TEST_F(SarnokFrameTest, AWatchdogWithoutStartOrReloadPortStaysUnbound) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, uint32_t>> words;
+        bool bound;
+    };
+    const Case cases[] = {
+        {"no keys at all", {}, false},
+        {"stop and timeout ports only", {{"Stop", 0x8444}, {"Timeout", 0x445}}, false},
+        {"ports only above bit 15", {{"Start", 0x10000}, {"Reset", 0x20000}}, false},
+        {"a start port", {{"Start", 0x8443}}, true},
+        {"a reload port", {{"Reset", 0x0446}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedPorts ports;
+        SarnokRig r(ports);
+        for (const auto& [name, value] : c.words) {
+            r.host.registry.Set("WDT", name, value);
+        }
+        r.Load();
+        EXPECT_TRUE(r.device->config.loaded);
+        EXPECT_EQ(r.device->wdt != nullptr, c.bound);
+        r.ports.Clear();  // the hardware monitor's detection probed the chips
+        const uint32_t expected = c.bound ? 0 : kNotSupported;
+        EXPECT_EQ(r.SetTimeout(30, kWdtUnitSeconds).error, expected);
+        for (uint32_t code :
+             {IOCTL_TOLMAR_WDT_START, IOCTL_TOLMAR_WDT_TRIGGER, IOCTL_TOLMAR_WDT_STOP}) {
+            EXPECT_EQ(r.Control(code).error, expected) << std::hex << code;
+        }
+        uint8_t caps[4] = {};
+        const auto reply = r.Control(IOCTL_TOLMAR_WDT_GET_CAPS, nullptr, 0, caps, 4);
+        EXPECT_EQ(reply.error, expected);
+        if (c.bound) {
+            EXPECT_EQ(reply.returned, 4u);
+            EXPECT_EQ(caps[0] | caps[1] << 8, 255);
+            EXPECT_EQ(caps[2] | caps[3] << 8, 1);  // seconds only
+        } else {
+            EXPECT_TRUE(r.ports.log.empty());
+        }
     }
-    uint8_t caps[4] = {};
-    const auto r = rig.Control(IOCTL_TOLMAR_WDT_GET_CAPS, nullptr, 0, caps, 4);
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.returned, 4u);
-    EXPECT_EQ(caps[0] | caps[1] << 8, 255);
-    EXPECT_EQ(caps[2] | caps[3] << 8, 1);  // seconds only
-    EXPECT_TRUE(rig.ports.log.empty());
 }
 
 TEST_F(SarnokFrameTest, AnUnloadedConfigurationLeavesEveryFamilyUnbound) {
@@ -228,6 +256,7 @@ TEST_F(SarnokFrameTest, AnUnsupportedOrUnreadableWatchdogStaysUnbound) {
 }
 
 TEST_F(SarnokFrameTest, ShortBuffersUnknownCodesAndRefusedTimeouts) {
+    Set("WDT", "Start", 0x8443);
     rig.Load();
     uint8_t buffer[8] = {};
     struct Case {
@@ -255,8 +284,87 @@ TEST_F(SarnokFrameTest, ShortBuffersUnknownCodesAndRefusedTimeouts) {
     EXPECT_TRUE(rig.SetTimeout(255, kWdtUnitSeconds).ok);
 }
 
+// Requests to bound families that the dispatch refuses: a short area, a fan value out of
+// range, an operation the Super-I/O digital I/O does not have. Each answers before any port is
+// touched and reports no bytes; the same requests at their limits go through.
+TEST(SarnokRefusals, RequestsToBoundFamiliesRefusedBeforeThePorts) {
+    testing_support::VirtualClock clock;
+    std::unique_ptr<sim::Board> board =
+        testing_support::LoadBoardOrThrow(testing_support::DefaultBoardPath(), "", clock);
+    sim::F81865 chip(sim::MakeF81865State({.chipId = 0x1010}), clock,
+                     [&] { board->Ec().BoardReset(); });
+    chip.chip.Attach(board->Bus());
+    SarnokRig rig(board->Ports());
+    auto& registry = rig.host.registry;
+    registry.Set("HWMON", "SuperIO", kChipF81865);
+    registry.Set("WDT", "DeviceType", 1);
+    registry.Set("WDT", "SuperIO", kChipF81865);
+    registry.Set("DIO", "DeviceType", 1);
+    registry.Set("DIO", "SuperIO", kChipF81865);
+    registry.Set("DIO", "GPIOGroup", 1);
+    registry.Set("DIO", "GPIOOutGroup", 2);
+    rig.Load();
+    ASSERT_NE(rig.device->hwm, nullptr);
+    ASSERT_NE(rig.device->wdt, nullptr);
+    ASSERT_NE(rig.device->dio, nullptr);
+
+    struct Case {
+        const char* what;
+        uint32_t code;
+        std::vector<uint8_t> input;
+        uint32_t outLen;
+        uint32_t error;  // 0: accepted
+    };
+    const Case cases[] = {
+        {"monitor record into 35 bytes", IOCTL_TOLMAR_HWM_GET_DATA, {}, 35, kInvalidParameter},
+        {"monitor record into 36 bytes", IOCTL_TOLMAR_HWM_GET_DATA, {}, 36, 0},
+        {"fan value 0x80",
+         IOCTL_TOLMAR_HWM_FAN_CONTROL,
+         {0, 1, 0x80, 0, 0, 0, 0, 0},
+         8,
+         kInvalidParameter},
+        {"fan request of 7 bytes",
+         IOCTL_TOLMAR_HWM_FAN_CONTROL,
+         {0, 1, 0x10, 0, 0, 0, 0},
+         8,
+         kInvalidParameter},
+        {"fan value 0x7F", IOCTL_TOLMAR_HWM_FAN_CONTROL, {0, 1, 0x7F, 0, 0, 0, 0, 0}, 8, 0},
+        {"configuration word into 1 byte", IOCTL_TOLMAR_DIO_GET_CONFIG, {}, 1, kInvalidParameter},
+        {"inputs into 1 byte", IOCTL_TOLMAR_DIO_READ_INPUTS, {}, 1, kInvalidParameter},
+        {"outputs into 1 byte", IOCTL_TOLMAR_DIO_READ_OUTPUTS, {}, 1, kInvalidParameter},
+        {"outputs from 1 byte", IOCTL_TOLMAR_DIO_WRITE_OUTPUTS, {0x05}, 0, kInvalidParameter},
+        {"outputs from 2 bytes", IOCTL_TOLMAR_DIO_WRITE_OUTPUTS, {0x05, 0x00}, 0, 0},
+        {"CD count of a Super-I/O member", IOCTL_TOLMAR_CD_GET_COUNT, {}, 1, kNotSupported},
+        {"CD status of a Super-I/O member", IOCTL_TOLMAR_CD_READ_STATUS, {}, 1, kNotSupported},
+        {"CD pulse of a Super-I/O member", IOCTL_TOLMAR_CD_PULSE, {1}, 0, kNotSupported},
+        {"CD level of a Super-I/O member", IOCTL_TOLMAR_CD_SET_LEVEL, {0x11}, 0, kNotSupported},
+        {"direction of a Super-I/O member",
+         IOCTL_TOLMAR_DIO_SET_DIRECTION,
+         {0x0F},
+         0,
+         kNotSupported},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> buffer = c.input;
+        buffer.resize(std::max<size_t>(buffer.size(), c.outLen), 0xEE);
+        rig.ports.Clear();
+        const auto r = rig.Control(c.code, buffer.data(), static_cast<uint32_t>(c.input.size()),
+                                   buffer.data(), c.outLen);
+        EXPECT_EQ(r.ok, c.error == 0);
+        EXPECT_EQ(r.error, c.error);
+        if (c.error != 0) {
+            EXPECT_EQ(r.returned, 0u);
+            EXPECT_TRUE(rig.ports.log.empty()) << "the chip was touched";
+        } else {
+            EXPECT_FALSE(rig.ports.log.empty());
+        }
+    }
+}
+
 // The byte count the driver reports never exceeds the caller's output area.
 TEST_F(SarnokFrameTest, ByteCountsStayWithinTheOutputArea) {
+    Set("WDT", "Start", 0x8443);
     rig.Load();
     struct Case {
         uint32_t code;
@@ -388,24 +496,34 @@ TEST_F(SarnokFrameTest, RegisterDefinedWatchdogActions) {
     }
 }
 
-TEST(SarnokDriverEntry, PublishesBindsAndUnloadWithdraws) {
+TEST(SarnokDriverEntry, BindsPublishesAndUnloadWithdraws) {
     ScriptedPorts ports;
     SarnokRig rig(ports);
     rig.host.registry.Set("HWMON", "SuperIO", kChipPorts);
+    rig.host.registry.Set("WDT", "Start", 0x8443);
     rig.host.registry.Set("WDT", "Stop", 0x8444);
+    // A request the moment the device can be opened finds the families bound already.
+    std::vector<uint32_t> errorsAtPublication;
+    rig.host.onPublish = [&](kernel::DriverCore& core) {
+        uint32_t returned = 0, error = 0;
+        platform::DeviceControl(core, SarnokRig::kReadWrite, IOCTL_TOLMAR_WDT_STOP, nullptr, 0,
+                                nullptr, 0, &returned, &error);
+        errorsAtPublication.push_back(error);
+    };
 
     rig.host.publishStatus = win::kStatusObjectNameCollision;
     EXPECT_EQ(TolmarDriverEntry(&rig.host), win::kStatusObjectNameCollision);
-    EXPECT_TRUE(rig.host.registry.queried.empty());  // nothing bound, nothing read
-
     rig.host.publishStatus = win::kStatusSuccess;
-    ASSERT_EQ(TolmarDriverEntry(&rig.host), win::kStatusSuccess);
+    ASSERT_EQ(TolmarDriverEntry(&rig.host), win::kStatusSuccess);  // the failed load left nothing
+    EXPECT_EQ(errorsAtPublication, (std::vector<uint32_t>{0, 0}));
     ASSERT_EQ(rig.host.published.size(), 2u);
     EXPECT_EQ(rig.host.published[1],
               "\\Device\\Tolmar0|\\DosDevices\\TolmarDev|" + std::to_string(0x8820));
     ASSERT_NE(rig.host.publishedCore, nullptr);
+    rig.host.onPublish = nullptr;
     EXPECT_EQ(TolmarDriverEntry(&rig.host), win::kStatusObjectNameCollision);  // one device
 
+    rig.ports.Clear();
     uint32_t returned = 0, error = 0;
     EXPECT_EQ(platform::DeviceCreate(*rig.host.publishedCore), win::kStatusSuccess);
     ASSERT_TRUE(platform::DeviceControl(*rig.host.publishedCore, SarnokRig::kReadWrite,

@@ -443,12 +443,12 @@ TEST_F(SarnokHwmModelTest, FanControlModesAndRefusals) {
          {2, 1, 100},
          true,
          [&] { EXPECT_EQ(winbond->state.monitor.regs[0][0x11], 200); }},
-        {"W83627 mode 2 is refused after the configuration is written",
+        {"W83627 mode 2 is refused before the fan's configuration changes",
          [&] { return putWinbond(0x88); },
          {1, 2, 1},
          false,
          [&] {
-             EXPECT_EQ(winbond->state.monitor.regs[0][0x04], 0xCD);
+             EXPECT_EQ(winbond->state.monitor.regs[0][0x04], 0xFF);
              EXPECT_EQ(winbond->state.monitor.regs[0][0x03], 0xFF);
          }},
         {"W83627 fan 4 has no configuration register",

@@ -78,12 +78,20 @@ TEST_F(SarnokWdtModelTest, It87WideTimerAtTheSecondPair) {
     ExpectResetOnlyWhenLeftToRunOut(300, kWdtUnitSeconds, 1000, [&] { ite.chip.BringUpToTime(); });
 }
 
+// The version is the low nibble of register 0x22: bits above it are not the version, so an
+// IT8712 of version 7 keeps its 8-bit timer whatever they read.
 TEST_F(SarnokWdtModelTest, It87NarrowTimerRefusesWideCounts) {
-    sim::It87 ite(sim::MakeIt87State({.chipId = 0x8712, .version = 0x07}), clock, Reset());
-    ite.chip.Attach(board->Bus());
-    Load(kChipIt87);
-    EXPECT_EQ(rig.SetTimeout(300, kWdtUnitSeconds).error, win::kErrorInvalidParameter);
-    ExpectResetOnlyWhenLeftToRunOut(2, kWdtUnitMinutes, 60000, [&] { ite.chip.BringUpToTime(); });
+    for (uint8_t version : {0x07, 0x17}) {
+        SCOPED_TRACE(testing::Message() << "register 0x22 = " << std::hex << int{version});
+        sim::It87 ite(sim::MakeIt87State({.chipId = 0x8712, .version = version}), clock, Reset());
+        ite.chip.Attach(board->Bus());
+        Load(kChipIt87);
+        EXPECT_FALSE(rig.device->wdtState.wideTimer);
+        EXPECT_EQ(rig.SetTimeout(300, kWdtUnitSeconds).error, win::kErrorInvalidParameter);
+        ExpectResetOnlyWhenLeftToRunOut(2, kWdtUnitMinutes, 60000,
+                                        [&] { ite.chip.BringUpToTime(); });
+        ite.chip.Detach();
+    }
 }
 
 TEST_F(SarnokWdtModelTest, W83627BothRegisterSets) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -78,10 +79,10 @@ TEST(SimEcStorage, CommittedAreasSurviveANewBoardOnTheSameStateFile) {
     EXPECT_EQ(rig.Read(0x0505), 0xAA);
 }
 
-// A storage command takes the EC 150 ms on the default board and acts when it is done. While
-// it runs the command register reads it back and a further command is not taken; power lost
-// before it is done loses it.
-TEST(SimEcStorage, CommandsTakeBoardTime) {
+// A storage command takes the EC 150 ms on the default board and acts when it is done. One
+// that arrives while another runs is carried out after it, and the command registers read back
+// what is waiting or under way. Power lost before a command is done loses it.
+TEST(SimEcStorage, CommandsTakeBoardTimeInTurn) {
     ScratchDir dir("storage-time");
     const std::string state = dir.File("board-state.json");
     {
@@ -91,19 +92,19 @@ TEST(SimEcStorage, CommandsTakeBoardTime) {
         ASSERT_TRUE(rig.Write(0x0178, 0x02));
         EXPECT_EQ(rig.Read(0x0178), 0x02);  // under way
         ASSERT_TRUE(rig.Write(0x0400, 0x22));
-        ASSERT_TRUE(rig.Write(0x0278, 0x08));  // sent without waiting: not taken
+        ASSERT_TRUE(rig.Write(0x0278, 0x08));  // sent without waiting: it waits its turn
+        ASSERT_TRUE(rig.Write(0x0178, 0x01));
+        EXPECT_EQ(rig.Read(0x0178), 0x03);  // the commit under way, the opening waiting
+        EXPECT_EQ(rig.Read(0x0278), 0x08);
         rig.clock.Advance(149);
-        EXPECT_EQ(rig.Read(0x0178), 0x02);
+        EXPECT_EQ(rig.Read(0x0178), 0x03);
         rig.clock.Advance(1);
+        EXPECT_EQ(rig.Read(0x0178), 0x01);
+        EXPECT_EQ(rig.Read(0x0278), 0x08);  // its own 150 ms from now
+        rig.clock.Advance(300);
         EXPECT_EQ(rig.Read(0x0178), 0x00);
         EXPECT_EQ(rig.Read(0x0278), 0x00);
-
-        // The opening loads the windows when it is done, over what was written meanwhile.
-        ASSERT_TRUE(rig.Write(0x0178, 0x01));
-        ASSERT_TRUE(rig.Write(0x0501, 0x33));
-        rig.clock.Advance(150);
-        EXPECT_EQ(rig.Read(0x0500), 0x11);
-        EXPECT_EQ(rig.Read(0x0501), 0x00);
+        EXPECT_EQ(rig.Read(0x0400), 0x22);  // the opening after the commits kept both
 
         ASSERT_TRUE(rig.Write(0x0500, 0x44));
         ASSERT_TRUE(rig.Write(0x0178, 0x02));  // the power goes before it is done
@@ -111,7 +112,32 @@ TEST(SimEcStorage, CommandsTakeBoardTime) {
     HelvacRig rig(state);
     StorageCommand(rig, 0x0178, 0x01);
     EXPECT_EQ(rig.Read(0x0500), 0x11);
-    EXPECT_EQ(rig.Read(0x0400), 0x00);
+    EXPECT_EQ(rig.Read(0x0400), 0x22);
+}
+
+// The opening command reloads a window from non-volatile memory, but not the bytes written
+// since the last commit: another program's write waits for its commit. The bytes an I2C
+// transfer used are the transfer's, so the opening puts the vendor area's back.
+TEST(SimEcStorage, OpeningKeepsBytesWrittenSinceTheLastCommit) {
+    ScratchDir dir("storage-open");
+    HelvacRig rig(dir.File("board-state.json"));
+    StorageCommand(rig, 0x0178, 0x01);
+    ASSERT_TRUE(rig.Write(0x0500, 0x11));
+    ASSERT_TRUE(rig.Write(0x0400, 0x22));
+    StorageCommand(rig, 0x0278, 0x08);
+    ASSERT_TRUE(rig.Write(0x0501, 0x33));  // written, not committed
+    ASSERT_TRUE(rig.Write(0x0401, 0x44));  // an I2C transfer's data byte
+    ASSERT_TRUE(rig.Write(0x0164, 2));     // write count
+    ASSERT_TRUE(rig.Write(0x0165, 0));     // read count
+    ASSERT_TRUE(rig.Write(0x0161, 0x7E));  // nobody there
+    ASSERT_TRUE(rig.Write(0x0160, 0x01));  // start
+    rig.clock.Advance(100);
+
+    StorageCommand(rig, 0x0178, 0x01);
+    EXPECT_EQ(rig.Read(0x0500), 0x11);
+    EXPECT_EQ(rig.Read(0x0501), 0x33);
+    EXPECT_EQ(rig.Read(0x0400), 0x22);
+    EXPECT_EQ(rig.Read(0x0401), 0x00);
 }
 
 TEST(SimEcStorage, BootCounterAndRunningTimeSurviveAPowerCycle) {
@@ -389,11 +415,37 @@ TEST(SimBoard, MalformedFilesGiveAClearError) {
     std::string error;
     EXPECT_EQ(sim::Board::Load(dir.File("missing.json"), "", clock, &error), nullptr);
     EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
+}
 
-    const std::string state = dir.File("state.json");
-    std::ofstream(state) << "{\"bootCounter\": -1}";
-    EXPECT_EQ(sim::Board::Load(testing_support::DefaultBoardPath(), state, clock, &error), nullptr);
-    EXPECT_NE(error.find("bootCounter"), std::string::npos) << error;
+// A state file the board cannot read stops the board from loading, and the board that did not
+// load writes nothing: the file is left exactly as it was, whatever the reason.
+TEST(SimBoard, AStateFileThatDoesNotLoadIsLeftAsItWas) {
+    ScratchDir dir("unloadable-state");
+    struct Case {
+        const char* text;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"{\"bootCounter\": -1}", "bootCounter"},
+        {"not JSON at all", "not valid JSON"},
+        {"{\"runningTimeSeconds\": 18446744073709551615}", "runningTimeSeconds"},
+        {"{\"standardArea\": \"zz\", \"bootCounter\": 7}", "standardArea"},
+    };
+    testing_support::VirtualClock clock;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string state = dir.File("board.state");
+        std::ofstream(state) << c.text;
+        std::string error;
+        EXPECT_EQ(sim::Board::Load(testing_support::DefaultBoardPath(), state, clock, &error),
+                  nullptr);
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+        EXPECT_NE(error.find(state), std::string::npos) << error;
+        std::ifstream in(state);
+        const std::string kept((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        EXPECT_EQ(kept, c.text);
+    }
 }
 
 }  // namespace

@@ -163,27 +163,35 @@ TEST_F(StorageTest, RefusedWriteLeavesImageAndMarkAlone) {
     EXPECT_TRUE(ec.log.empty());
 }
 
-TEST_F(StorageTest, WithAFailingEcTheImageAnswers) {
-    // One good read fills the image; later failed reads keep what it holds.
+// A read the EC does not answer is an error and the caller's buffer is left alone: what the
+// image holds is not what the area holds. A write stops at the first byte the EC does not
+// take; the bytes before it reached the EC and are committed at teardown.
+TEST_F(StorageTest, AccessesTheEcDoesNotAnswerAreErrors) {
     ec.regs[0x0500] = 0x11;
     ec.regs[0x0501] = 0x22;
     uint8_t buffer[4] = {0xEE, 0xEE, 0xEE, 0xEE};
     ASSERT_EQ(EApiStorageAreaReadImpl(EAPI_ID_STORAGE_STD, 0, buffer, 2), EAPI_STATUS_SUCCESS);
-    ec.regs[0x0500] = 0x99;
-    ec.failWhen = [](const EcAccess& a) { return a.address == 0x0500; };
-    ASSERT_EQ(EApiStorageAreaReadImpl(EAPI_ID_STORAGE_STD, 0, buffer, 4), EAPI_STATUS_SUCCESS);
-    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 4), (std::vector<uint8_t>{0x11, 0x22, 0, 0}));
+    ec.failWhen = [](const EcAccess& a) { return a.address == 0x0501; };
+    uint8_t again[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    EXPECT_EQ(EApiStorageAreaReadImpl(EAPI_ID_STORAGE_STD, 0, again, 4), EAPI_STATUS_READ_ERROR);
+    EXPECT_EQ(std::vector<uint8_t>(again, again + 4), std::vector<uint8_t>(4, 0xEE));
 
-    // Without the EC device: never-read bytes are zero, written bytes come from the image.
+    ec.failWhen = [](const EcAccess& a) { return a.address == 0x0402; };
+    uint8_t data[4] = {0xC0, 0xC1, 0xC2, 0xC3};
+    ec.log.clear();
+    EXPECT_EQ(EApiStorageAreaWriteImpl(EAPI_ID_STORAGE_ZEP, 0, data, 4), EAPI_STATUS_WRITE_ERROR);
+    EXPECT_EQ(ec.log.size(), 3u);  // the failed byte is the last one tried
+    EXPECT_EQ(Velmar().storage.written[1], 1u);
+
+    // Without the EC device nothing is read or written, and nothing is marked for a commit.
     Velmar().lib.ecHandle = win::kInvalidHandle;
+    Velmar().storage.written[0] = 0;
     const int before = ec.requests;
-    uint8_t data[2] = {0xC0, 0xC1};
-    EXPECT_EQ(EApiStorageAreaWriteImpl(EAPI_ID_STORAGE_ZEP, 10, data, 2), EAPI_STATUS_SUCCESS);
-    uint8_t back[4] = {0xEE, 0xEE, 0xEE, 0xEE};
-    EXPECT_EQ(EApiStorageAreaReadImpl(EAPI_ID_STORAGE_ZEP, 8, back, 4), EAPI_STATUS_SUCCESS);
-    EXPECT_EQ(std::vector<uint8_t>(back, back + 4), (std::vector<uint8_t>{0, 0, 0xC0, 0xC1}));
+    EXPECT_EQ(EApiStorageAreaWriteImpl(EAPI_ID_STORAGE_STD, 10, data, 2), EAPI_STATUS_WRITE_ERROR);
+    EXPECT_EQ(EApiStorageAreaReadImpl(EAPI_ID_STORAGE_STD, 0, again, 4), EAPI_STATUS_READ_ERROR);
+    EXPECT_EQ(std::vector<uint8_t>(again, again + 4), std::vector<uint8_t>(4, 0xEE));
     EXPECT_EQ(ec.requests, before);
-    EXPECT_EQ(Velmar().storage.written[1], 1u);  // a write is a write, even unheard
+    EXPECT_EQ(Velmar().storage.written[0], 0u);
 }
 
 TEST_F(StorageTest, OpeningCommandWaits200Ms) {
@@ -248,10 +256,8 @@ TEST_F(StorageTest, ImagesAndMarksOutliveATeardown) {
     EXPECT_EQ(ec.log, (std::vector<EcAccess>{W(0x0178, 0x02)}));
     EXPECT_EQ(clock.sleeps, (std::vector<uint32_t>{200}));
 
-    Velmar().lib.ecHandle = win::kInvalidHandle;
-    uint8_t back[3] = {};
-    ASSERT_EQ(EApiStorageAreaReadImpl(EAPI_ID_STORAGE_STD, 5, back, 3), EAPI_STATUS_SUCCESS);
-    EXPECT_EQ(std::vector<uint8_t>(back, back + 3), (std::vector<uint8_t>{0xAA, 0xAB, 0xAC}));
+    const uint8_t* image = Velmar().storage.images[0];
+    EXPECT_EQ(std::vector<uint8_t>(image + 5, image + 8), (std::vector<uint8_t>{0xAA, 0xAB, 0xAC}));
 }
 
 // The vendor area shares its registers with the EC's I2C data buffer. Its commit first has

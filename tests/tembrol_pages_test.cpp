@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/fakes.h"
 #include "tests/support/tembrol_fakes.h"
+#include "tools/tembrol/appicon.h"
 #include "tools/tembrol/backlightpage.h"
 #include "tools/tembrol/boardinfopage.h"
 #include "tools/tembrol/gpiopage.h"
@@ -241,6 +244,11 @@ TEST(TembrolBoardInfoPage, FormatsVersionsTemperaturesAndStatusRows) {
         {F::kNumberOrNa, 3031, false, "N/A"},
         {F::kMillivoltsOrNa, 5000, true, "5000 millivolts"},
         {F::kMinutes, 61, false, "61 minutes"},
+        // The difference is taken in 64 bits: these would leave 32.
+        {F::kCelsius, 0x80000000, true, "-214748637"},
+        {F::kCelsius, 0x80000AAA, true, "-214748364"},
+        {F::kCelsius, 0x7FFFFFFF, true, "214748091"},
+        {F::kCelsius, 0xFFFFFFFF, false, "-273"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(t::FormatBoardValue(c.format, c.value, c.ok), c.text) << c.text;
@@ -435,13 +443,14 @@ TEST(TembrolStoragePage, OpensReadingWithTheAreaSize) {
     EXPECT_TRUE(rig.host.unknownIds.empty());
 }
 
-TEST(TembrolStoragePage, WritesTheCountFromAKeptBufferAndClampsIt) {
+TEST(TembrolStoragePage, WritesTheCountWithZerosBeyondTheBytesTypedAndClampsIt) {
     StorageRig rig;
     rig.Write("11 22 33", "5");
     EXPECT_EQ(rig.api.lastWrite, (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x00, 0x00}));
+    // The bytes of the earlier transfer are not sent again.
     rig.Write("AA BB CC DD EE", "5");
     rig.Write("11 22 33", "5");
-    EXPECT_EQ(rig.api.lastWrite, (std::vector<uint8_t>{0x11, 0x22, 0x33, 0xDD, 0xEE}));
+    EXPECT_EQ(rig.api.lastWrite, (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x00, 0x00}));
     rig.Write("01", "300");
     EXPECT_EQ(rig.api.calls.back(), "StorageAreaWrite(0, 0, 100)");
     EXPECT_EQ(rig.Text(t::storage::kWriteCount), "256");
@@ -557,6 +566,7 @@ TEST(TembrolI2cPage, WriteAndReadBuildTheCommandWord) {
     rig.host.Click(rig.page, t::i2c::kExtCmd);
     rig.host.Type(t::i2c::kExtCmdHigh, "12");
     rig.host.Type(t::i2c::kExtCmdLow, "34");
+    rig.host.Click(rig.page, t::i2c::kRead);
     rig.host.Type(t::i2c::kReadCount, "40");
     rig.api.readBytes = {0xDE, 0xAD};
     rig.Start(t::i2c::kRead, "50");
@@ -598,6 +608,7 @@ TEST(TembrolI2cPage, RefusesCutHexAndOverlongByteLists) {
         data += "1 ";
     }
     rig.host.Type(t::i2c::kWriteData, data);
+    rig.host.Click(rig.page, t::i2c::kWrite);
     rig.host.Type(t::i2c::kWriteCount, "1");
     rig.Start(t::i2c::kWrite, "50");
     EXPECT_EQ(rig.host.focus, t::i2c::kWriteData);
@@ -605,6 +616,142 @@ TEST(TembrolI2cPage, RefusesCutHexAndOverlongByteLists) {
     EXPECT_EQ(rig.host.messages,
               (std::vector<std::string>{t::kHexTooLong, "Enter at most 32 hexadecimal bytes."}));
     EXPECT_TRUE(rig.host.debug.empty());
+}
+
+TEST(TembrolI2cPage, WritesZerosBeyondTheBytesTyped) {
+    const struct {
+        int function;
+        const char* count;  // the second write's; the first writes five bytes
+        std::vector<uint8_t> sent;
+    } cases[] = {
+        {t::i2c::kWrite, "3", {0x11, 0x00, 0x00}},
+        // The raw transfer's count is one more than its data bytes.
+        {t::i2c::kWriteRead, "4", {0x11, 0x00, 0x00}},
+    };
+    for (const auto& c : cases) {
+        I2cRig rig;
+        rig.host.Click(rig.page, c.function);
+        rig.host.Type(t::i2c::kAddress, "50");
+        rig.host.Type(t::i2c::kWriteData, "AA BB CC DD EE");
+        rig.host.Type(t::i2c::kWriteCount, "6");
+        rig.host.Click(rig.page, t::i2c::kStart);
+        rig.host.Type(t::i2c::kWriteData, "11");
+        rig.host.Type(t::i2c::kWriteCount, c.count);
+        rig.host.Click(rig.page, t::i2c::kStart);
+        EXPECT_EQ(rig.api.calls.size(), 2u);
+        EXPECT_EQ(rig.api.lastWrite, c.sent) << c.function;
+    }
+}
+
+// ---- Both transfer pages ----
+
+// The storage page or the I2C page, as a case picks, opened with an area or block of `size`
+// bytes.
+struct TransferRig {
+    TransferRig(bool onStorage, uint32_t size) : onStorage(onStorage) {
+        api.storageSize = size;
+        api.i2cMax = size;
+        page.OnInitDialog();
+        page.OnSetActive();
+        api.calls.clear();
+    }
+    // Selects the function; on the I2C page, the address 50 as well.
+    void Choose(int function) {
+        host.Click(page, function);
+        if (!onStorage) {
+            host.Type(t::i2c::kAddress, "50");
+        }
+    }
+    void Start() { host.Click(page, onStorage ? t::storage::kStart : t::i2c::kStart); }
+
+    bool onStorage;
+    PageRig<t::CStoragePageB> storage{t::kStorageLayout};
+    PageRig<t::CI2CPageA> i2c{t::kI2cLayout};
+    FakeDialogHost& host = onStorage ? storage.host : i2c.host;
+    t::TembrolPage& page = onStorage ? static_cast<t::TembrolPage&>(storage.page) : i2c.page;
+    RecordingEApi& api = onStorage ? storage.api : i2c.api;
+};
+
+// An area or block of 0 bytes clamps every count to 0 and still makes the call, so that its
+// status shows; bytes typed are not stored, but a cut number is still refused.
+TEST(TembrolTransferPages, ASizeOfZeroStillMakesTheCall) {
+    const struct {
+        const char* what;
+        bool storage;
+        int function;
+        const char* data;
+        const char* call;  // null: refused
+    } cases[] = {
+        {"storage write", true, t::storage::kWrite, "01 02", "StorageAreaWrite(0, 0, 0)"},
+        {"I2C write", false, t::i2c::kWrite, "01 02", "I2CWriteTransfer(0, a0, 0, 0)"},
+        {"I2C write-read", false, t::i2c::kWriteRead, "01", "I2CWriteReadRaw(0, a0, 1, 0, 0)"},
+        {"a cut number", false, t::i2c::kWrite, "123456789", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TransferRig rig(c.storage, 0);
+        rig.api.status["I2CWriteTransfer"] = EAPI_STATUS_INVALID_BLOCK_LENGTH;
+        rig.Choose(c.function);
+        rig.host.Type(c.storage ? t::storage::kWriteData : t::i2c::kWriteData, c.data);
+        rig.host.Type(c.storage ? t::storage::kWriteCount : t::i2c::kWriteCount, "2");
+        rig.Start();
+        if (c.call != nullptr) {
+            EXPECT_EQ(rig.api.calls, std::vector<std::string>{c.call});
+            EXPECT_TRUE(rig.host.messages.empty());
+            EXPECT_NE(rig.host.GetText(c.storage ? t::storage::kReturnCode : t::i2c::kReturnCode),
+                      "");
+        } else {
+            EXPECT_TRUE(rig.api.calls.empty());
+            EXPECT_EQ(rig.host.messages, std::vector<std::string>{t::kHexTooLong});
+        }
+    }
+}
+
+// A count that the chosen function does not use is disabled: bad text left in it is not
+// refused (focus could not go there), and the field gets its last value back. A number in
+// it is still read and clamped.
+TEST(TembrolTransferPages, OnlyTheFieldsTheFunctionUsesAreValidated) {
+    const struct {
+        const char* what;
+        bool storage;
+        int typedUnder;  // the function under which the count was typed
+        int count;
+        const char* typed;
+        int function;  // the function then chosen
+        const char* call;
+        const char* countAfter;
+    } cases[] = {
+        {"I2C read", false, t::i2c::kWrite, t::i2c::kWriteCount, "x", t::i2c::kRead,
+         "I2CReadTransfer(0, a0, 0, 20, 0)", "0"},
+        {"I2C probe", false, t::i2c::kRead, t::i2c::kReadCount, "-1", t::i2c::kProbe,
+         "I2CProbeDevice(0, a0)", "0"},
+        {"I2C write", false, t::i2c::kRead, t::i2c::kReadCount, "", t::i2c::kWrite,
+         "I2CWriteTransfer(0, a0, 0, 0)", "0"},
+        {"storage read", true, t::storage::kWrite, t::storage::kWriteCount, "x", t::storage::kRead,
+         "StorageAreaRead(0, 0, 100, 0)", "0"},
+        {"storage read, a number in the write count", true, t::storage::kWrite,
+         t::storage::kWriteCount, "300", t::storage::kRead, "StorageAreaRead(0, 0, 100, 0)", "256"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TransferRig rig(c.storage, c.storage ? 256 : 32);
+        rig.host.Click(rig.page, c.typedUnder);
+        rig.host.Type(c.count, c.typed);
+        rig.Choose(c.function);
+        rig.Start();
+        EXPECT_TRUE(rig.host.messages.empty());
+        EXPECT_EQ(rig.host.focus, 0);
+        EXPECT_EQ(rig.api.calls, std::vector<std::string>{c.call});
+        EXPECT_EQ(rig.host.GetText(c.count), c.countAfter);
+    }
+    // An enabled count is refused as before.
+    I2cRig rig;
+    rig.host.Click(rig.page, t::i2c::kRead);
+    rig.host.Type(t::i2c::kReadCount, "x");
+    rig.host.Click(rig.page, t::i2c::kStart);
+    EXPECT_EQ(rig.host.messages, std::vector<std::string>{t::kEnterPositiveInteger});
+    EXPECT_EQ(rig.host.focus, t::i2c::kReadCount);
+    EXPECT_TRUE(rig.api.calls.empty());
 }
 
 // ---- Main window ----
@@ -626,6 +773,31 @@ TEST(TembrolMainSheet, InitialisesAfterTheFirstPageAndCreatesEachPageOnce) {
     sheet.End();
     EXPECT_EQ(api.calls.back(), "LibUnInitialize()");
     EXPECT_EQ(clock.sleeps, (std::vector<uint32_t>{100, 100}));
+}
+
+// ---- Application icon ----
+
+// Tembrol.exe carries the icon file as resource 128: it must be the drawing both front ends
+// show (rewrite it with tembrol-icon after changing the drawing).
+TEST(TembrolIcon, TheExecutablesIconFileIsTheDrawing) {
+    std::ifstream in(EAPI_SOURCE_DIR "/tools/tembrol/win32/tembrol.ico", std::ios::binary);
+    ASSERT_TRUE(in) << "no tools/tembrol/win32/tembrol.ico";
+    std::stringstream file;
+    file << in.rdbuf();
+    const std::string icon = t::AppIconFile();
+    EXPECT_TRUE(file.str() == icon) << "tools/tembrol/win32/tembrol.ico is not the drawing";
+    // An icon directory of the three sizes, 32 bits each.
+    ASSERT_GE(icon.size(), 6u + 3 * 16);
+    EXPECT_EQ(icon.substr(0, 6), std::string("\0\0\1\0\3\0", 6));
+    for (size_t i = 0; i < t::kAppIconSizes.size(); ++i) {
+        EXPECT_EQ(static_cast<uint8_t>(icon[6 + 16 * i]), t::kAppIconSizes[i]);
+        EXPECT_EQ(static_cast<uint8_t>(icon[6 + 16 * i + 6]), 32);
+    }
+    // A board on a transparent ground.
+    const std::vector<uint32_t> small = t::AppIconPixels(16);
+    EXPECT_EQ(small[0] >> 24, 0u);
+    EXPECT_EQ(small[8 * 16 + 8] >> 24, 0xFFu);
+    EXPECT_EQ(t::AppIconPixels(32)[16 * 32 + 16], small[8 * 16 + 8]);
 }
 
 }  // namespace

@@ -46,17 +46,27 @@ HelvacDevice* g_device = nullptr;
 HelvacDevice::HelvacDevice(kernel::PortIo& ports, kernel::RequestLock& lock)
     : ports_(ports), lock_(lock) {}
 
+bool HelvacDevice::EcReadStatus(uint8_t* status) {
+    *status = ports_.InByte(EC_CMD_PORT);
+    return *status != EC_STATUS_NO_DEVICE;
+}
+
 // A read that gave up may still be answered. Waits for that answer, up to the poll limit, and
 // discards it, so that it is not taken for the value of the request that follows.
 void HelvacDevice::EcDiscardLateAnswer() {
     pollCounter_ = EC_POLL_LIMIT;
-    uint8_t status = ports_.InByte(EC_CMD_PORT);
+    uint8_t status = 0;
+    if (!EcReadStatus(&status)) {
+        return;  // nothing there to answer
+    }
     while ((status & EC_STATUS_OBF) == 0) {
         if (pollCounter_ == 0) {
             return;  // no late answer came
         }
         --pollCounter_;
-        status = ports_.InByte(EC_CMD_PORT);
+        if (!EcReadStatus(&status)) {
+            return;
+        }
     }
     (void)ports_.InByte(EC_DATA_PORT);
 }
@@ -64,14 +74,19 @@ void HelvacDevice::EcDiscardLateAnswer() {
 // Discards bytes the EC left in its output buffer (a late answer to an earlier request).
 bool HelvacDevice::EcDrainOutput() {
     pollCounter_ = EC_POLL_LIMIT;
-    uint8_t status = ports_.InByte(EC_CMD_PORT);
+    uint8_t status = 0;
+    if (!EcReadStatus(&status)) {
+        return false;
+    }
     while ((status & EC_STATUS_OBF) != 0) {
         if (pollCounter_ == 0) {
             return false;
         }
         (void)ports_.InByte(EC_DATA_PORT);
         --pollCounter_;
-        status = ports_.InByte(EC_CMD_PORT);
+        if (!EcReadStatus(&status)) {
+            return false;
+        }
     }
     return pollCounter_ != 0;
 }
@@ -79,26 +94,36 @@ bool HelvacDevice::EcDrainOutput() {
 // A used-up counter fails the wait even when the last status read showed IBF clear.
 bool HelvacDevice::EcWaitInputEmpty() {
     pollCounter_ = EC_POLL_LIMIT;
-    uint8_t status = ports_.InByte(EC_CMD_PORT);
+    uint8_t status = 0;
+    if (!EcReadStatus(&status)) {
+        return false;
+    }
     while ((status & EC_STATUS_IBF) != 0) {
         if (pollCounter_ == 0) {
             return false;
         }
         --pollCounter_;
-        status = ports_.InByte(EC_CMD_PORT);
+        if (!EcReadStatus(&status)) {
+            return false;
+        }
     }
     return pollCounter_ != 0;
 }
 
 bool HelvacDevice::EcWaitOutputFull() {
     pollCounter_ = EC_POLL_LIMIT;
-    uint8_t status = ports_.InByte(EC_CMD_PORT);
+    uint8_t status = 0;
+    if (!EcReadStatus(&status)) {
+        return false;
+    }
     while ((status & EC_STATUS_OBF) == 0) {
         if (pollCounter_ == 0) {
             return false;
         }
         --pollCounter_;
-        status = ports_.InByte(EC_CMD_PORT);
+        if (!EcReadStatus(&status)) {
+            return false;
+        }
     }
     return pollCounter_ != 0;
 }

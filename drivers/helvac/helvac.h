@@ -14,6 +14,9 @@ constexpr uint16_t EC_DATA_PORT = 0x68;  // data, both directions
 constexpr uint16_t EC_CMD_PORT = 0x6C;   // command when written, status when read
 constexpr uint8_t EC_STATUS_OBF = 0x01;  // the EC has a byte for the host at the data port
 constexpr uint8_t EC_STATUS_IBF = 0x02;  // the EC has not yet taken the host's last byte
+// Bit 7 of an EC's status is reserved and reads 0: a status port that reads all ones has no
+// EC behind it (an open bus), so there is nothing to wait for.
+constexpr uint8_t EC_STATUS_NO_DEVICE = 0xFF;
 constexpr uint8_t EC_CMD_REG_ACCESS = 0x88;
 constexpr uint8_t EC_ADDR_WRITE_FLAG = 0x80;  // bit 7 of the address high byte on the wire
 constexpr uint32_t EC_POLL_LIMIT = 5000;      // status reads per wait
@@ -48,6 +51,8 @@ class HelvacDevice : public kernel::DriverCore {
     bool EcDrainOutput();
     bool EcWaitInputEmpty();
     bool EcWaitOutputFull();
+    // Reads the status; false when no EC answers at the ports.
+    bool EcReadStatus(uint8_t* status);
 
     kernel::NtStatus DeviceControl(kernel::Request& request);
     kernel::NtStatus ReadRegister(kernel::Request& request);

@@ -95,15 +95,15 @@ void Write(Tolmar& t, uint16_t value) {
 }
 
 // A set bit of the mask makes the line an input; both directions then share the data port.
+// The counts follow the mask alone, as those of the registry's own sides follow "InBits" and
+// "OutBits": without a data port the lines read 0 and their writes go nowhere.
 void SetDirectionMask(Tolmar& t, uint8_t mask) {
     DioState& s = t.dioState;
     if (s.specificMaskIo != 0) {
         t.Ports().OutByte(s.specificMaskIo, mask);
     }
-    const uint16_t inPort = mask != 0x00 ? s.specificDataIo : 0;
-    const uint16_t outPort = mask != 0xFF ? s.specificDataIo : 0;
-    s.in = DioSideOfMask(inPort, inPort != 0 ? mask : 0);
-    s.out = DioSideOfMask(outPort, outPort != 0 ? static_cast<uint8_t>(~mask) : 0);
+    s.in = DioSideOfMask(mask != 0x00 ? s.specificDataIo : 0, mask);
+    s.out = DioSideOfMask(mask != 0xFF ? s.specificDataIo : 0, static_cast<uint8_t>(~mask));
 }
 
 uint8_t CdReadStatus(Tolmar& t) {

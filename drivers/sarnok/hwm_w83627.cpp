@@ -147,20 +147,18 @@ int32_t FanControl(Tolmar& t, const uint8_t* bytes) {
     if (fan > t.hwmState.highestFan || fan >= sizeof kFanControls / sizeof kFanControls[0]) {
         return -1;
     }
+    if (mode != kFanModeOnOff && mode != kFanModeManual) {
+        return -1;  // refused before anything reaches the fan
+    }
     const FanControlRegs& regs = kFanControls[fan];
-    // The configuration is written before the mode is looked at.
     HwmWrite(t, regs.config,
              static_cast<uint8_t>((HwmRead(t, regs.config) & ~regs.clear) | regs.set));
-    switch (mode) {
-        case kFanModeOnOff:
-            HwmWrite(t, regs.output, value != 0 ? kOutputFull : 0x00);
-            return 0;
-        case kFanModeManual:
-            HwmWrite(t, regs.output, static_cast<uint8_t>(value * 2));  // 0 to 254
-            return 0;
-        default:
-            return -1;
+    if (mode == kFanModeOnOff) {
+        HwmWrite(t, regs.output, value != 0 ? kOutputFull : 0x00);
+    } else {
+        HwmWrite(t, regs.output, static_cast<uint8_t>(value * 2));  // 0 to 254
     }
+    return 0;
 }
 
 }  // namespace

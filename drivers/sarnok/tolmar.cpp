@@ -325,15 +325,16 @@ NtStatus TolmarDriverEntry(kernel::KernelHost* host) {
     if (device == nullptr) {
         return win::kStatusInsufficientResources;
     }
+    // The families are bound before the device can be opened: once published, a request may
+    // arrive at once, and it must neither find a family half bound nor interleave its port
+    // sequences with a detection.
+    device->BindFamilies();
     const NtStatus status = host->PublishDevice(kDeviceName, kLinkName, kDeviceType, device);
     if (!win::NtSuccess(status)) {
         delete device;
         return status;
     }
     g_device = device;
-    // Windows holds the device's opens until the entry returns; the Linux loader runs the
-    // entry under its device lock. Either way no request sees a half-bound driver.
-    device->BindFamilies();
     return win::kStatusSuccess;  // whatever the bindings gave
 }
 

@@ -229,9 +229,10 @@ uint32_t HwmGetFan(const uint8_t* record, uint32_t fan);
 // A temperature sensor without its diode reports 0x80; it reads as 0.
 uint8_t HwmSensorOrZero(uint8_t raw);
 
-// The portable driver entry: creates the device core over the host, publishes it as
-// "\Device\Tolmar0" with the link "\DosDevices\TolmarDev", then binds its families. The
-// unload withdraws the device and frees the core; no chip register is touched.
+// The portable driver entry: creates the device core over the host, binds its families, then
+// publishes it as "\Device\Tolmar0" with the link "\DosDevices\TolmarDev", so that no
+// request meets a half-bound driver. The unload withdraws the device and frees the core; no
+// chip register is touched.
 kernel::NtStatus TolmarDriverEntry(kernel::KernelHost* host);
 void TolmarDriverUnload(kernel::KernelHost* host);
 

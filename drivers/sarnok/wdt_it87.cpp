@@ -9,7 +9,9 @@ namespace {
 constexpr uint16_t IT8712_ID = 0x8712;
 constexpr uint16_t IT8718_ID = 0x8718;
 constexpr uint16_t IT8783_ID = 0x8783;
-constexpr uint8_t IT87_VERSION_MASK = 0x0F;  // the low nibble of register 0x22
+// The version is the low nibble of register 0x22; the bits above it are not part of it, and
+// the hardware monitor reads the same register the same way.
+constexpr uint8_t IT87_VERSION_MASK = 0x0F;
 constexpr uint8_t IT87_WIDE_TIMER_VERSION = 8;
 
 constexpr uint8_t IT87_LDN_GPIO = 0x07;

@@ -75,7 +75,9 @@ bool WdtPortsDetect(Tolmar& t) {
     words.timeout = static_cast<uint16_t>(values[2] & 0xFFFF);
     words.reset = static_cast<uint16_t>(values[3] & 0xFFFF);
     words.stopBeforeReset = static_cast<uint16_t>(values[4] & 0xFFFF);
-    return true;
+    // With neither a start nor a reload action the watchdog could never be armed: Start and
+    // Trigger would report success while nothing happens. Such a watchdog stays unbound.
+    return words.start != 0 || words.reset != 0;
 }
 
 }  // namespace sarnok

@@ -180,6 +180,7 @@ class LinuxFiles : public platform::Files {
     bool WriteNew(const char* path, const std::string& contents) override;
     bool ListDirectory(const char* path, std::vector<std::string>* names) override;
     bool Remove(const char* path) override;
+    bool RemoveFolder(const char* path) override;
 
   private:
     LinuxSystem& system_;

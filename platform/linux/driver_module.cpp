@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,30 +32,6 @@ class MutexRequestLock : public kernel::RequestLock {
 };
 
 }  // namespace
-
-// --- request locks ---------------------------------------------------------------------------
-
-FileRequestLock::FileRequestLock(const std::string& path)
-    : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {}
-
-FileRequestLock::~FileRequestLock() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-}
-
-void FileRequestLock::Acquire() {
-    mutex_.lock();
-    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-    }
-}
-
-void FileRequestLock::Release() {
-    if (fd_ >= 0) {
-        ::flock(fd_, LOCK_UN);
-    }
-    mutex_.unlock();
-}
 
 // --- registry reads --------------------------------------------------------------------------
 
@@ -146,13 +121,13 @@ std::unique_ptr<DriverModule> DriverModule::Load(LinuxSystem& system, LinuxDevic
     // Its hardware first: without it the driver is not started at all. The real ports only
     // when the root chose the real machine, never by default.
     std::string reason;
-    const std::shared_ptr<MachineHardware> hardware = system.Hardware(service, error, &reason);
-    module->ports_ = hardware == nullptr ? nullptr : hardware->Ports(error, &reason);
+    module->hardware_ = system.Hardware(service, error, &reason);
+    module->ports_ =
+        module->hardware_ == nullptr ? nullptr : module->hardware_->Ports(error, &reason);
     if (module->ports_ == nullptr) {
         system.WarnOnce("cannot start " + what + ": " + reason);
         return nullptr;
     }
-    module->lockBase_ = hardware->RequestLockBase(service);
 
     module->library_ = ::dlopen(imagePath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module->library_ == nullptr) {
@@ -194,30 +169,23 @@ DriverModule::~DriverModule() {
     }
 }
 
-// Other processes drive the same chips, on a simulated board as on real ports: the lock
-// files serialise them.
+// Other processes drive the same chips, on a simulated board as on real ports: the
+// hardware's lock keeps them apart.
 kernel::RequestLock& DriverModule::NewRequestLock() {
-    const size_t slash = lockBase_.rfind('/');
-    if (!lockBase_.empty() && MakeDirectories(lockBase_.substr(0, slash))) {
-        std::string name = lockBase_;
-        if (!locks_.empty()) {
-            name += '.';  // appended apart: g++ 12 warns (-Wrestrict) on "." + to_string
-            name += std::to_string(locks_.size());
-        }
-        auto lock = std::make_unique<FileRequestLock>(name + ".lock");
-        if (lock->Usable()) {
-            locks_.push_back(std::move(lock));
-            return *locks_.back();
-        }
-        system_.WarnOnce("cannot create the lock file of the " + service_ +
-                         " driver; its requests are serialised within this process only");
+    std::string why;
+    std::unique_ptr<kernel::RequestLock> lock =
+        hardware_->NewRequestLock(service_, static_cast<uint32_t>(locks_.size()), &why);
+    if (lock == nullptr) {
+        system_.WarnOnce("cannot make the request lock of the " + service_ + " driver (" + why +
+                         "); its requests are serialised within this process only");
+        lock = std::make_unique<MutexRequestLock>();
     }
-    locks_.push_back(std::make_unique<MutexRequestLock>());
+    locks_.push_back(std::move(lock));
     return *locks_.back();
 }
 
 void DriverModule::DelayMs(uint32_t ms) {
-    system_.Clock().SleepMs(ms);
+    hardware_->DelayMs(system_.Clock(), ms);
 }
 
 void DriverModule::DebugPrint(const char* text) {

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,23 +16,6 @@
 namespace platform::linux_backend {
 
 class LinuxDeviceIo;
-
-// A request lock that also keeps other processes out: the lock file is locked (flock) while
-// the lock is held, so processes driving the same chips take turns.
-class FileRequestLock : public kernel::RequestLock {
-  public:
-    explicit FileRequestLock(const std::string& path);
-    ~FileRequestLock() override;
-    FileRequestLock(const FileRequestLock&) = delete;
-    FileRequestLock& operator=(const FileRequestLock&) = delete;
-    bool Usable() const { return fd_ >= 0; }
-    void Acquire() override;
-    void Release() override;
-
-  private:
-    std::mutex mutex_;
-    int fd_;
-};
 
 // RtlQueryRegistryValues over the store; key paths may start with "\Registry\Machine\".
 class StoreKernelRegistry : public kernel::KernelRegistry {
@@ -81,8 +63,8 @@ class DriverModule : public kernel::KernelHost {
     LinuxDeviceIo& devices_;
     std::string service_;
     StoreKernelRegistry registry_;
-    std::shared_ptr<kernel::PortIo> ports_;  // of the hardware the root chose
-    std::string lockBase_;                   // the lock files of the request locks, without ".lock"
+    std::shared_ptr<MachineHardware> hardware_;  // the hardware the root chose
+    std::shared_ptr<kernel::PortIo> ports_;      // its ports, for this driver
     std::vector<std::unique_ptr<kernel::RequestLock>> locks_;
     std::vector<std::string> published_;
     void* library_ = nullptr;

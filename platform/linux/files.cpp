@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_io.h"
 #include "platform/linux/backends.h"
 
 namespace platform::linux_backend {
@@ -50,24 +51,6 @@ std::string Folder(const std::string& path) {
         return ".";
     }
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size != 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            if (n == 0) {
-                errno = ENOSPC;
-            }
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -132,8 +115,11 @@ bool LinuxFiles::Copy(const char* from, const char* to, bool failIfExists) {
     static std::atomic<unsigned> copies{0};
     const std::string temp = Folder(target) + "/.copy." + std::to_string(::getpid()) + "." +
                              std::to_string(copies++) + ".tmp";
-    const int out =
-        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777);
+    if (fileio::IsLink(target)) {
+        ::close(in);
+        return Fail(ELOOP);  // a link in the target's place is not followed, nor replaced
+    }
+    const int out = fileio::Open(temp, O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 0777).Release();
     if (out < 0) {
         const int error = errno;
         ::close(in);
@@ -153,7 +139,7 @@ bool LinuxFiles::Copy(const char* from, const char* to, bool failIfExists) {
         if (n == 0) {
             break;
         }
-        if (!WriteAll(out, buffer, static_cast<size_t>(n))) {
+        if (!fileio::WriteAll(out, buffer, static_cast<size_t>(n))) {
             error = errno;
             break;
         }
@@ -177,39 +163,17 @@ bool LinuxFiles::Copy(const char* from, const char* to, bool failIfExists) {
 }
 
 bool LinuxFiles::ReadWhole(const char* path, std::string* contents) {
-    const int fd = ::open(ToLinuxPath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return Fail(errno);
-    }
-    contents->clear();
-    char buffer[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            return Fail(error);
-        }
-        if (n == 0) {
-            break;
-        }
-        contents->append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return true;
+    return fileio::ReadAll(ToLinuxPath(path), contents) || Fail(errno);
 }
 
 bool LinuxFiles::WriteNew(const char* path, const std::string& contents) {
     const std::string file = ToLinuxPath(path);
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    fileio::Fd fd = fileio::Open(file, O_WRONLY | O_CREAT | O_EXCL);
+    if (!fd.Valid()) {
         return Fail(errno);
     }
-    int error = WriteAll(fd, contents.data(), contents.size()) ? 0 : errno;
-    if (::close(fd) != 0 && error == 0) {
+    int error = fileio::WriteAll(fd.Get(), contents.data(), contents.size()) ? 0 : errno;
+    if (!fd.Close() && error == 0) {
         error = errno;
     }
     if (error != 0) {
@@ -253,18 +217,14 @@ bool LinuxFiles::ListDirectory(const char* path, std::vector<std::string>* names
     return true;
 }
 
+// As DeleteFileA: a folder is not removed (unlink refuses it, as Windows does, with access
+// denied).
 bool LinuxFiles::Remove(const char* path) {
-    const std::string file = ToLinuxPath(path);
-    if (::unlink(file.c_str()) == 0) {
-        return true;
-    }
-    const int error = errno;
-    struct stat st;
-    if ((error == EISDIR || error == EPERM) && ::lstat(file.c_str(), &st) == 0 &&
-        S_ISDIR(st.st_mode)) {
-        return ::rmdir(file.c_str()) == 0 || Fail(errno);
-    }
-    return Fail(error);
+    return ::unlink(ToLinuxPath(path).c_str()) == 0 || Fail(errno);
+}
+
+bool LinuxFiles::RemoveFolder(const char* path) {
+    return ::rmdir(ToLinuxPath(path).c_str()) == 0 || Fail(errno);
 }
 
 }  // namespace platform::linux_backend

@@ -36,9 +36,15 @@ class MachineHardware {
     // The I/O ports, for one driver (it keeps them as long as it runs). Null, with the Win32
     // error and the reason, when they cannot be reached.
     virtual std::shared_ptr<kernel::PortIo> Ports(uint32_t* error, std::string* why) = 0;
-    // The lock files that keep the processes driving the service's chips apart (".lock", and a
-    // number for further locks, are appended).
-    virtual std::string RequestLockBase(const std::string& service) const = 0;
+    // A request lock of the service's driver that keeps every process driving the same chips
+    // apart (`number` counts the driver's further locks from 0). Null, with the reason, when
+    // there is none to be had.
+    virtual std::unique_ptr<kernel::RequestLock> NewRequestLock(const std::string& service,
+                                                                uint32_t number,
+                                                                std::string* why) = 0;
+    // A driver's delay of `ms` milliseconds on `clock`, which may come in the middle of one of
+    // its requests.
+    virtual void DelayMs(platform::Clock& clock, uint32_t ms) { clock.SleepMs(ms); }
     // The base board's strings; false when the machine has none at all, with the reason when
     // that is a fault to tell (empty when the machine simply has none).
     virtual bool ReadBaseBoard(BaseBoardObjects* strings, std::string* why) = 0;

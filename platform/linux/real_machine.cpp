@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/file_io.h"
 
 namespace platform::linux_backend {
 
@@ -207,6 +210,51 @@ std::shared_ptr<kernel::PortIo> RealMachine::Ports(uint32_t* error, std::string*
 
 std::string RealMachine::RequestLockBase(const std::string& service) const {
     return paths_.lockDirectory + "/eapi-" + service;
+}
+
+std::unique_ptr<kernel::RequestLock> RealMachine::NewRequestLock(const std::string& service,
+                                                                 uint32_t number,
+                                                                 std::string* why) {
+    std::string name = RequestLockBase(service);
+    if (number != 0) {
+        name += '.';  // appended apart: g++ 12 warns (-Wrestrict) on "." + to_string
+        name += std::to_string(number);
+    }
+    name += ".lock";
+    if (!MakeDirectories(paths_.lockDirectory)) {
+        *why = "cannot create " + paths_.lockDirectory + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    auto lock = std::make_unique<FileRequestLock>(name);
+    if (!lock->Usable()) {
+        *why = "cannot open " + name + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    return lock;
+}
+
+// --- the request lock ------------------------------------------------------------------------
+
+FileRequestLock::FileRequestLock(const std::string& path)
+    : fd_(fileio::Open(path, O_RDWR | O_CREAT).Release()) {}
+
+FileRequestLock::~FileRequestLock() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+void FileRequestLock::Acquire() {
+    mutex_.lock();
+    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+void FileRequestLock::Release() {
+    if (fd_ >= 0) {
+        ::flock(fd_, LOCK_UN);
+    }
+    mutex_.unlock();
 }
 
 bool RealMachine::ReadBaseBoard(BaseBoardObjects* strings, std::string* why) {

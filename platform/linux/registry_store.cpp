@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file_io.h"
 #include "platform/linux/system.h"
 #include "platform/wintypes.h"
 
@@ -20,8 +22,14 @@ constexpr const char* kHeader = "Windows Registry Editor Version 5.00";
 constexpr const char* kOldHeader = "REGEDIT4";
 constexpr const char* kHive = "HKEY_LOCAL_MACHINE";
 
+// As FoldCase compares, without a copy of either name: every read of the store compares each
+// value it adds with those before it.
 bool SameName(const std::string& a, const std::string& b) {
-    return FoldCase(a) == FoldCase(b);
+    const auto fold = [](char c) {
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return fold(x) == fold(y); });
 }
 
 std::string Trimmed(const std::string& s) {
@@ -498,32 +506,14 @@ std::string FormatRegistryText(const RegistryImage& image) {
 RegistryStore::RegistryStore(std::string path) : path_(std::move(path)) {}
 
 uint32_t RegistryStore::ReadFile(std::shared_ptr<const RegistryImage>* image) {
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    std::string text;
+    if (!fileio::ReadAll(path_, &text)) {
         if (errno == ENOENT || errno == ENOTDIR) {
             *image = std::make_shared<RegistryImage>();
             return win::kErrorSuccess;
         }
         return Win32ErrorFromErrno(errno);
     }
-    std::string text;
-    char buffer[8192];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            const int e = errno;
-            ::close(fd);
-            return Win32ErrorFromErrno(e);
-        }
-        if (n == 0) {
-            break;
-        }
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
     auto parsed = std::make_shared<RegistryImage>();
     std::string error;
     if (!ParseRegistryText(text, parsed.get(), &error)) {
@@ -545,51 +535,11 @@ uint32_t RegistryStore::Read(std::shared_ptr<const RegistryImage>* image) {
     return ReadFile(image);
 }
 
+// Only a completely written copy replaces the store, never through a link; a failed one leaves
+// it as it was.
 uint32_t RegistryStore::WriteFile(const RegistryImage& image) {
-    const std::string text = FormatRegistryText(image);
-    const std::string temp = path_ + ".tmp";
-    mode_t mode = 0644;
-    struct stat st;
-    if (::stat(path_.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    }
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) {
+    if (!fileio::ReplaceAtomically(path_, FormatRegistryText(image))) {
         return Win32ErrorFromErrno(errno);
-    }
-    int error = 0;
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (error == 0 && ::fsync(fd) != 0) {
-        error = errno;
-    }
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    // Only a completely written copy replaces the store; a failed one leaves it as it was.
-    if (error == 0 && ::rename(temp.c_str(), path_.c_str()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        ::unlink(temp.c_str());
-        return Win32ErrorFromErrno(error);
-    }
-    const size_t slash = path_.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash + 1);
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
     }
     return win::kErrorSuccess;
 }
@@ -597,13 +547,11 @@ uint32_t RegistryStore::WriteFile(const RegistryImage& image) {
 uint32_t RegistryStore::Update(const std::function<uint32_t(RegistryImage&)>& edit) {
     std::lock_guard<std::mutex> guard(mutex_);
     // The store lies in the system root, which is made by installing a board, never here.
-    const std::string lockPath = path_ + ".lock";
-    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (lock < 0) {
+    const fileio::Fd lock = fileio::Open(path_ + ".lock", O_RDWR | O_CREAT);
+    if (!lock.Valid()) {
         return Win32ErrorFromErrno(errno);
     }
-    while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
-    }
+    const fileio::FileLock locked(lock.Get());
     std::shared_ptr<const RegistryImage> current;
     uint32_t result = ReadFile(&current);
     if (result == win::kErrorSuccess) {
@@ -613,7 +561,6 @@ uint32_t RegistryStore::Update(const std::function<uint32_t(RegistryImage&)>& ed
             result = WriteFile(changed);
         }
     }
-    ::close(lock);  // releases the lock
     return result;
 }
 

@@ -28,9 +28,7 @@ BoardsToSettle& SettleList() {
 }
 
 void SettleBoard(SharedBoard& shared) {
-    std::lock_guard<std::mutex> guard(shared.mutex);
-    const auto hold = shared.board->Hold();
-    shared.board->Ec().Nv();
+    shared.board->Settle();
 }
 
 void SettleBoardsAtExit() {
@@ -59,12 +57,10 @@ class PanelBacklight : public Backlight {
     explicit PanelBacklight(std::shared_ptr<SharedBoard> board) : board_(std::move(board)) {}
 
     bool Levels(std::vector<uint8_t>* levels) override {
-        std::lock_guard<std::mutex> guard(board_->mutex);
-        *levels = board_->board->display()->levels;
+        *levels = board_->board->display()->levels;  // part of the description
         return true;
     }
     bool Current(uint8_t record[display::kBrightnessRecordSize]) override {
-        std::lock_guard<std::mutex> guard(board_->mutex);
         const auto hold = board_->board->Hold();
         const sim::Display& panel = *board_->board->display();
         record[0] = panel.Policy();
@@ -73,7 +69,6 @@ class PanelBacklight : public Backlight {
         return true;
     }
     win::NtStatus Set(const uint8_t record[display::kBrightnessRecordSize]) override {
-        std::lock_guard<std::mutex> guard(board_->mutex);
         const auto hold = board_->board->Hold();
         return board_->board->display()->Set(record[0], record[1], record[2])
                    ? win::kStatusSuccess
@@ -98,15 +93,25 @@ platform::BaseBoard::Object Text(const std::string& text) {
 SharedBoard::SharedBoard(std::unique_ptr<sim::Board> loaded) : board(std::move(loaded)) {}
 SharedBoard::~SharedBoard() = default;
 
-uint8_t SharedBoard::LockedPorts::InByte(uint16_t port) {
-    std::lock_guard<std::mutex> guard(owner_.mutex);
-    return owner_.board->Ports().InByte(port);
-}
+// A driver's request lock on a simulated board: the service's lock in the board's memory,
+// then the board itself for the request's port accesses.
+class BoardRequestLock : public kernel::RequestLock {
+  public:
+    BoardRequestLock(std::shared_ptr<SharedBoard> board, pthread_mutex_t* lock)
+        : board_(std::move(board)), lock_(lock) {}
+    void Acquire() override {
+        sim::LockShared(lock_);
+        board_->board->BeginRequest();
+    }
+    void Release() override {
+        board_->board->EndRequest();
+        pthread_mutex_unlock(lock_);
+    }
 
-void SharedBoard::LockedPorts::OutByte(uint16_t port, uint8_t value) {
-    std::lock_guard<std::mutex> guard(owner_.mutex);
-    owner_.board->Ports().OutByte(port, value);
-}
+  private:
+    std::shared_ptr<SharedBoard> board_;
+    pthread_mutex_t* lock_;
+};
 
 // --- the machine -----------------------------------------------------------------------------
 
@@ -163,11 +168,43 @@ std::shared_ptr<kernel::PortIo> SimulatedMachine::Ports(uint32_t* error, std::st
         *error = win::kErrorGenFailure;
         return nullptr;
     }
-    return std::shared_ptr<kernel::PortIo>(shared, &shared->ports);
+    return std::shared_ptr<kernel::PortIo>(shared, &shared->board->Ports());
 }
 
-std::string SimulatedMachine::RequestLockBase(const std::string& service) const {
-    return system_.Paths().BoardLockBase(description_, service);
+std::unique_ptr<kernel::RequestLock> SimulatedMachine::NewRequestLock(const std::string& service,
+                                                                      uint32_t number,
+                                                                      std::string* why) {
+    std::shared_ptr<SharedBoard> shared = Board(why);
+    if (shared == nullptr) {
+        return nullptr;
+    }
+    std::string name = service;
+    if (number != 0) {
+        name += '.';
+        name += std::to_string(number);
+    }
+    pthread_mutex_t* lock = shared->board->RequestLock(name);
+    if (lock == nullptr) {
+        *why = "the simulated board has no request lock left for " + name;
+        return nullptr;
+    }
+    return std::make_unique<BoardRequestLock>(shared, lock);
+}
+
+void SimulatedMachine::DelayMs(platform::Clock& clock, uint32_t ms) {
+    std::shared_ptr<SharedBoard> shared;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        shared = board_;
+    }
+    const bool inRequest = shared != nullptr && shared->board->InRequest();
+    if (inRequest) {
+        shared->board->EndRequest();
+    }
+    clock.SleepMs(ms);
+    if (inRequest) {
+        shared->board->BeginRequest();
+    }
 }
 
 bool SimulatedMachine::ReadBaseBoard(BaseBoardObjects* strings, std::string* why) {
@@ -175,8 +212,7 @@ bool SimulatedMachine::ReadBaseBoard(BaseBoardObjects* strings, std::string* why
     if (shared == nullptr) {
         return false;
     }
-    std::lock_guard<std::mutex> guard(shared->mutex);
-    const sim::BaseBoardStrings& board = shared->board->BaseBoard();
+    const sim::BaseBoardStrings& board = shared->board->BaseBoard();  // part of the description
     strings->manufacturer = Text(board.manufacturer);
     strings->product = Text(board.product);
     strings->serialNumber = Text(board.serialNumber);

@@ -19,26 +19,14 @@ class Board;
 
 namespace platform::linux_backend {
 
-// A loaded board, shared by the drivers and built-in devices of the process. Several drivers
-// may reach it from their own threads, so every access goes through its mutex; the board's
-// own lock keeps other processes' accesses apart.
+// A loaded board, shared by the drivers and built-in devices of the process. Every access
+// holds the board's lock, which keeps the threads of this process and every other process
+// apart.
 struct SharedBoard {
     explicit SharedBoard(std::unique_ptr<sim::Board> loaded);
     ~SharedBoard();
 
-    class LockedPorts : public kernel::PortIo {
-      public:
-        explicit LockedPorts(SharedBoard& owner) : owner_(owner) {}
-        uint8_t InByte(uint16_t port) override;
-        void OutByte(uint16_t port, uint8_t value) override;
-
-      private:
-        SharedBoard& owner_;
-    };
-
-    std::mutex mutex;
     std::unique_ptr<sim::Board> board;
-    LockedPorts ports{*this};
 };
 
 class SimulatedMachine : public MachineHardware {
@@ -49,8 +37,13 @@ class SimulatedMachine : public MachineHardware {
 
     // The board's ports; they keep the board loaded.
     std::shared_ptr<kernel::PortIo> Ports(uint32_t* error, std::string* why) override;
-    // Beside the board's state: the processes that use the board are the ones to keep apart.
-    std::string RequestLockBase(const std::string& service) const override;
+    // In the board's memory: the processes that use the board are the ones to keep apart.
+    // A request holds the board from its start to its end, so its port accesses need no
+    // further lock and the chips are brought up to time once.
+    std::unique_ptr<kernel::RequestLock> NewRequestLock(const std::string& service, uint32_t number,
+                                                        std::string* why) override;
+    // A request that sleeps lets go of the board meanwhile (not of its request lock).
+    void DelayMs(platform::Clock& clock, uint32_t ms) override;
     bool ReadBaseBoard(BaseBoardObjects* strings, std::string* why) override;
     std::unique_ptr<Backlight> OpenBacklight(uint32_t* error, std::string* why) override;
     bool ReadFirmwareWindow(std::vector<uint8_t>* window, std::string* error) override;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/nt/ddk.h"
+#include "platform/nt/registry_path.h"
 
 namespace {
 
@@ -71,7 +72,8 @@ class NtRequestLock : public kernel::RequestLock {
     KEVENT event_;
 };
 
-// Registry reads below HKLM, as "\Registry\Machine\<path>".
+// Registry reads below HKLM: a relative path ("System\...\Parameters") or one that names the
+// hive already ("\Registry\Machine\Software\..."), both opened as the latter.
 class NtKernelRegistry : public kernel::KernelRegistry {
   public:
     bool ReadDword(const char* keyPath, const char* valueName, uint32_t* value) override {
@@ -125,9 +127,11 @@ class NtKernelRegistry : public kernel::KernelRegistry {
     };
 
     static NTSTATUS Query(const char* keyPath, const char* valueName, Value* value) {
+        char machinePath[kMaxName];
         WideName path;
         WideName name;
-        if (!path.Set("\\Registry\\Machine\\", keyPath) || !name.Set("", valueName)) {
+        if (!NtMachineKeyPath(keyPath, machinePath, sizeof machinePath) ||
+            !path.Set("", machinePath) || !name.Set("", valueName)) {
             return STATUS_OBJECT_NAME_INVALID;
         }
         OBJECT_ATTRIBUTES attributes;

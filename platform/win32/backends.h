@@ -60,6 +60,7 @@ class Win32Files : public platform::Files {
     bool WriteNew(const char* path, const std::string& contents) override;
     bool ListDirectory(const char* path, std::vector<std::string>* names) override;
     bool Remove(const char* path) override;
+    bool RemoveFolder(const char* path) override;
 };
 
 // MessageBoxA with no owner window, and OutputDebugStringA.

@@ -138,15 +138,11 @@ bool Win32Files::ListDirectory(const char* path, std::vector<std::string>* names
 }
 
 bool Win32Files::Remove(const char* path) {
-    if (::DeleteFileA(path)) {
-        return true;
-    }
-    const DWORD error = ::GetLastError();
-    const DWORD attributes = ::GetFileAttributesA(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return ::RemoveDirectoryA(path) != FALSE;
-    }
-    return Fail(error);
+    return ::DeleteFileA(path) != FALSE;
+}
+
+bool Win32Files::RemoveFolder(const char* path) {
+    return ::RemoveDirectoryA(path) != FALSE;
 }
 
 }  // namespace platform::win32_backend

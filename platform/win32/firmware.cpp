@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/win32/backends.h"
+#include "platform/win32/system_routine.h"
 
 namespace platform::win32_backend {
 
@@ -27,15 +28,6 @@ using NtUnmapViewOfSectionFn = NTSTATUS(NTAPI*)(HANDLE, PVOID);
 using NtCloseFn = NTSTATUS(NTAPI*)(HANDLE);
 using RtlNtStatusToDosErrorFn = ULONG(NTAPI*)(NTSTATUS);
 
-// A routine of a loaded system library, or null (with the thread's last error set).
-template <typename Fn>
-Fn Lookup(const char* library, const char* name) {
-    const HMODULE module = ::GetModuleHandleA(library);
-    const FARPROC routine = module != nullptr ? ::GetProcAddress(module, name) : nullptr;
-    // Through the generic function type, which converts to any other without a warning.
-    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(routine));
-}
-
 // Systems after 5.1 (XP) have the firmware table.
 bool HasFirmwareTable() {
     OSVERSIONINFOA version = {};
@@ -48,7 +40,8 @@ bool HasFirmwareTable() {
 }
 
 bool ReadFirmwareTable(std::vector<uint8_t>* window) {
-    const auto get = Lookup<GetSystemFirmwareTableFn>("kernel32.dll", "GetSystemFirmwareTable");
+    const auto get =
+        SystemRoutine<GetSystemFirmwareTableFn>("kernel32.dll", "GetSystemFirmwareTable");
     if (get == nullptr) {
         return false;
     }
@@ -72,12 +65,15 @@ bool ReadFirmwareTable(std::vector<uint8_t>* window) {
 }
 
 bool ReadPhysicalMemory(std::vector<uint8_t>* window) {
-    const auto initString = Lookup<RtlInitUnicodeStringFn>("ntdll.dll", "RtlInitUnicodeString");
-    const auto openSection = Lookup<NtOpenSectionFn>("ntdll.dll", "NtOpenSection");
-    const auto mapView = Lookup<NtMapViewOfSectionFn>("ntdll.dll", "NtMapViewOfSection");
-    const auto unmapView = Lookup<NtUnmapViewOfSectionFn>("ntdll.dll", "NtUnmapViewOfSection");
-    const auto close = Lookup<NtCloseFn>("ntdll.dll", "NtClose");
-    const auto toError = Lookup<RtlNtStatusToDosErrorFn>("ntdll.dll", "RtlNtStatusToDosError");
+    const auto initString =
+        SystemRoutine<RtlInitUnicodeStringFn>("ntdll.dll", "RtlInitUnicodeString");
+    const auto openSection = SystemRoutine<NtOpenSectionFn>("ntdll.dll", "NtOpenSection");
+    const auto mapView = SystemRoutine<NtMapViewOfSectionFn>("ntdll.dll", "NtMapViewOfSection");
+    const auto unmapView =
+        SystemRoutine<NtUnmapViewOfSectionFn>("ntdll.dll", "NtUnmapViewOfSection");
+    const auto close = SystemRoutine<NtCloseFn>("ntdll.dll", "NtClose");
+    const auto toError =
+        SystemRoutine<RtlNtStatusToDosErrorFn>("ntdll.dll", "RtlNtStatusToDosError");
     if (initString == nullptr || openSection == nullptr || mapView == nullptr ||
         unmapView == nullptr || close == nullptr || toError == nullptr) {
         return false;

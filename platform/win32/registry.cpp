@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "platform/win32/backends.h"
+#include "platform/win32/system_routine.h"
 
 namespace platform::win32_backend {
 
@@ -69,8 +70,15 @@ uint32_t Win32Registry::DeleteValue(RegKey key, const char* name) {
     return static_cast<uint32_t>(::RegDeleteValueA(ToKey(key), name));
 }
 
+// RegDeleteKeyExA, which names the view, exists from the 64-bit systems on; a system without
+// it has one view only, which RegDeleteKeyA reaches.
 uint32_t Win32Registry::DeleteKey(const char* subKey) {
-    return static_cast<uint32_t>(::RegDeleteKeyExA(HKEY_LOCAL_MACHINE, subKey, KEY_WOW64_64KEY, 0));
+    using RegDeleteKeyExAFn = LONG(WINAPI*)(HKEY, LPCSTR, REGSAM, DWORD);
+    const auto deleteInView = SystemRoutine<RegDeleteKeyExAFn>("advapi32.dll", "RegDeleteKeyExA");
+    if (deleteInView == nullptr) {
+        return static_cast<uint32_t>(::RegDeleteKeyA(HKEY_LOCAL_MACHINE, subKey));
+    }
+    return static_cast<uint32_t>(deleteInView(HKEY_LOCAL_MACHINE, subKey, KEY_WOW64_64KEY, 0));
 }
 
 uint32_t Win32Registry::CloseKey(RegKey key) {

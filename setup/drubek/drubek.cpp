@@ -132,6 +132,15 @@ void SayError(uint32_t error, const char* operation) {
     Say(operation);
 }
 
+// The installer sees only the result: why the configuration was refused goes to the debug
+// channel.
+void ReportUnusable(const char* entry, uint32_t result, const DrubekOutcome& outcome) {
+    if (result == kDrubekConfigUnusable) {
+        Say((std::string("Drubek ") + entry + ": unusable configuration: " + outcome.problem)
+                .c_str());
+    }
+}
+
 // CustomActionData names the file; a path that would not fit the buffer is refused rather
 // than cut.
 bool ReadDriverConfig(platform::InstallHandle install, DriverConfig* config, std::string* problem) {
@@ -327,6 +336,14 @@ bool ParseDriverConfig(const std::string& text, DriverConfig* config, std::strin
             return false;
         }
     }
+    // A service needs a name, and an image: without the file name the image path would be
+    // the Drivers folder itself.
+    for (const ConfigKey key : {kDriverFile, kServiceName}) {
+        if (values[key].empty()) {
+            *problem = std::string(kConfigKeys[key]) + " is missing or empty";
+            return false;
+        }
+    }
     config->driverFile = values[kDriverFile];
     config->serviceName = values[kServiceName];
     config->displayName = values[kDisplayName];
@@ -335,12 +352,16 @@ bool ParseDriverConfig(const std::string& text, DriverConfig* config, std::strin
 
 uint32_t InstallDriver(platform::InstallHandle install) {
     DrubekOutcome outcome;
-    return InstallDriverService(install, &outcome);
+    const uint32_t result = InstallDriverService(install, &outcome);
+    ReportUnusable("InstallDriver", result, outcome);
+    return result;
 }
 
 uint32_t UnInstallDriver(platform::InstallHandle install) {
     DrubekOutcome outcome;
-    return RemoveDriverService(install, &outcome);
+    const uint32_t result = RemoveDriverService(install, &outcome);
+    ReportUnusable("UnInstallDriver", result, outcome);
+    return result;
 }
 
 uint32_t InstallDriverService(platform::InstallHandle install, DrubekOutcome* outcome) {

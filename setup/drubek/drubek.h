@@ -28,11 +28,12 @@ struct DriverConfig {
 };
 
 // Reads the configuration from the file's text. False when a value is unusable: a symbolic
-// value that matches no entry of its table (an empty one included), or a value longer than
-// 31 characters. *problem names it.
+// value that matches no entry of its table (an empty one included), a value longer than 31
+// characters, or no driver file or service name. *problem names it.
 bool ParseDriverConfig(const std::string& text, DriverConfig* config, std::string* problem);
 
-// The entry points, which report to the installer only their result.
+// The entry points, which report to the installer only their result; why a configuration
+// is unusable goes to the debug channel.
 uint32_t InstallDriver(platform::InstallHandle install);
 uint32_t UnInstallDriver(platform::InstallHandle install);
 

@@ -23,6 +23,9 @@ constexpr std::array<const char*, 3> kTolmarKeys = {
 };
 
 constexpr std::string_view kSectionHeader = "[HKEY_LOCAL_MACHINE";
+// The first line of a registry export; an export of no key has nothing after it.
+constexpr std::array<std::string_view, 2> kExportTitles = {"Windows Registry Editor Version 5.00",
+                                                           "REGEDIT4"};
 
 // The id names a file in the profile folder: one that would name another place is no id.
 bool UsableBoardId(const std::string& id) {
@@ -42,6 +45,16 @@ class ProfileParser {
         : text_(text), values_(values) {}
 
     bool Parse(std::string* problem) {
+        // regedit exports UTF-16 by default: read as 8-bit text it holds no header at all,
+        // and would pass for a profile without values.
+        if (Utf16()) {
+            *problem = "the text is UTF-16 (regedit's Unicode export), not 8-bit text";
+            return false;
+        }
+        if (text_.find(kSectionHeader) == std::string::npos && !text_.empty() && !ExportTitle()) {
+            *problem = "no [HKEY_LOCAL_MACHINE\\key] section and no registry export title";
+            return false;
+        }
         size_t pos = 0;
         while ((pos = text_.find(kSectionHeader, pos)) != std::string::npos) {
             std::string key;
@@ -54,6 +67,18 @@ class ProfileParser {
     }
 
   private:
+    // A byte order mark, or the zero high byte of a first character below 0x100.
+    bool Utf16() const {
+        return text_.starts_with("\xFF\xFE") || text_.starts_with("\xFE\xFF") ||
+               (text_.size() >= 2 && (text_[0] == '\0' || text_[1] == '\0'));
+    }
+    bool ExportTitle() const {
+        std::string_view first(text_.data(), LineEnd(0));
+        if (first.ends_with('\r')) {
+            first.remove_suffix(1);
+        }
+        return std::find(kExportTitles.begin(), kExportTitles.end(), first) != kExportTitles.end();
+    }
     size_t LineEnd(size_t pos) const {
         const size_t lf = text_.find('\n', pos);
         return lf == std::string::npos ? text_.size() : lf;
@@ -175,6 +200,13 @@ class ProfileParser {
         if (digits == 0) {
             return Fail("a number value has no hexadecimal digits");
         }
+        // Anything but blanks after the digits ("0x1a", "1a;") would otherwise be dropped
+        // and leave a number the file does not say.
+        for (; pos < end; ++pos) {
+            if (text_[pos] != ' ' && text_[pos] != '\t' && text_[pos] != '\r') {
+                return Fail("a number value has more than hexadecimal digits after its colon");
+            }
+        }
         *number = static_cast<uint32_t>(value);
         return true;
     }
@@ -228,6 +260,15 @@ void WriteValue(platform::Registry& registry, const ProfileValue& value) {
         registry.SetValue(key, value.name.c_str(), win::kRegDword, data, sizeof data);
     }
     registry.CloseKey(key);
+}
+
+// The installer is told nothing: what an action did not do, and why, goes to the debug
+// channel.
+void Report(const char* entry, const QuendalOutcome& outcome) {
+    if (outcome.result != QuendalResult::kDone) {
+        platform::Services().ui->DebugOutput(
+            (std::string("Quendal ") + entry + ": " + outcome.problem).c_str());
+    }
 }
 
 }  // namespace
@@ -315,6 +356,14 @@ void ImportProfile(ProfileKind kind, platform::InstallHandle install, QuendalOut
     platform::Files& files = *platform::Services().files;
     std::string text;
     const bool exists = files.ReadWhole(path.c_str(), &text);
+    // Only a file that is not there is made anew; one that is there but cannot be read (in
+    // use, a folder of that name, a name the system refuses) keeps the stored keys.
+    const uint32_t readError = exists ? win::kErrorSuccess : platform::GetLastError();
+    if (!exists && readError != win::kErrorFileNotFound && readError != win::kErrorPathNotFound) {
+        outcome->result = QuendalResult::kUnreadableFile;
+        outcome->problem = "cannot read " + path + " (error " + std::to_string(readError) + ")";
+        return;
+    }
     std::vector<ProfileValue> values;
     std::string problem;
     if (exists && !ParseProfile(text, &values, &problem)) {
@@ -356,14 +405,14 @@ void RemoveProfileFolder(platform::InstallHandle install, QuendalOutcome* outcom
         return;
     }
     // The folder's own "." and ".." and every name that begins with "." stay; a file whose
-    // path would be too long is left rather than cut.
+    // path would be too long is left rather than cut. Only files go: subfolders stay.
     for (const std::string& name : names) {
         std::string path;
         if (!name.empty() && name[0] != '.' && FolderPath(folder, name, &path)) {
             files.Remove(path.c_str());
         }
     }
-    if (!files.Remove(folder.c_str())) {
+    if (!files.RemoveFolder(folder.c_str())) {
         outcome->result = QuendalResult::kIncomplete;
         outcome->problem = "the folder " + folder + " is not empty";
     }
@@ -372,17 +421,20 @@ void RemoveProfileFolder(platform::InstallHandle install, QuendalOutcome* outcom
 uint32_t ImportEAPIProfile(platform::InstallHandle install) {
     QuendalOutcome outcome;
     ImportProfile(ProfileKind::kEapi, install, &outcome);
+    Report("ImportEAPIProfile", outcome);
     return 0;
 }
 
 uint32_t ImportTolmarProfile(platform::InstallHandle install) {
     QuendalOutcome outcome;
     ImportProfile(ProfileKind::kTolmar, install, &outcome);
+    Report("ImportTolmarProfile", outcome);
     return 0;
 }
 
 uint32_t DeleteProfile(platform::InstallHandle install) {
     QuendalOutcome outcome;
     RemoveProfileFolder(install, &outcome);
+    Report("DeleteProfile", outcome);
     return 0;
 }

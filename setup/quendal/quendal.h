@@ -46,20 +46,33 @@ struct ProfileValue {
     uint32_t number = 0;
 };
 
-// Every value of a profile file's sections, in file order. False when the text is malformed
-// (a header without its "]" or without a value line after it, a name or string without its
-// closing quote, a value line with neither a quoted text nor a colon, a number without hex
-// digits or wider than 32 bits); *problem says where, and *values is then not to be used.
+// Every value of a profile file's sections, in file order. An empty text, or a registry
+// export title with no section after it, has no values. False when the text is not a
+// profile (UTF-16 text, or no section and no export title) or is malformed (a header without
+// its "]" or without a value line after it, a name or string without its closing quote, a
+// value line with neither a quoted text nor a colon, a number without hex digits, with more
+// than hex digits, or wider than 32 bits); *problem says where, and *values is then not to
+// be used.
 bool ParseProfile(const std::string& text, std::vector<ProfileValue>* values, std::string* problem);
 
-// The entry points: all return 0, whatever happened.
+// The entry points: all return 0, whatever happened; what was not done, and why, goes to
+// the debug channel.
 uint32_t ImportEAPIProfile(platform::InstallHandle install);
 uint32_t ImportTolmarProfile(platform::InstallHandle install);
 uint32_t DeleteProfile(platform::InstallHandle install);
 
 // What a run did, for the programs that run the action. kDone: the import wrote the file's
 // values (a missing file counts: it was created empty), or the folder was removed.
-enum class QuendalResult { kDone, kNoBoard, kBadFolder, kMalformedFile, kIncomplete };
+// kUnreadableFile: the file is there but cannot be read; like a malformed one, it changes
+// nothing.
+enum class QuendalResult {
+    kDone,
+    kNoBoard,
+    kBadFolder,
+    kUnreadableFile,
+    kMalformedFile,
+    kIncomplete
+};
 struct QuendalOutcome {
     QuendalResult result = QuendalResult::kDone;
     std::string problem;

@@ -6,6 +6,8 @@ namespace testing_support {
 
 namespace {
 
+constexpr uint32_t kErrorDirNotEmpty = 145;
+
 bool Refuse(uint32_t error) {
     platform::SetLastError(error);
     return false;
@@ -40,6 +42,9 @@ bool FakeFiles::Copy(const char* from, const char* to, bool failIfExists) {
 }
 
 bool FakeFiles::ReadWhole(const char* path, std::string* contents) {
+    if (const auto refused = readErrors.find(path); refused != readErrors.end()) {
+        return Refuse(refused->second);
+    }
     auto found = files.find(path);
     if (found == files.end()) {
         return Refuse(win::kErrorFileNotFound);
@@ -49,7 +54,7 @@ bool FakeFiles::ReadWhole(const char* path, std::string* contents) {
 }
 
 bool FakeFiles::WriteNew(const char* path, const std::string& contents) {
-    if (Exists(path)) {
+    if (Exists(path) || readErrors.count(path) != 0) {
         return Refuse(win::kErrorAlreadyExists);
     }
     files[path] = contents;
@@ -70,6 +75,18 @@ bool FakeFiles::ListDirectory(const char* path, std::vector<std::string>* names)
 
 bool FakeFiles::Remove(const char* path) {
     return files.erase(path) != 0 ? true : Refuse(win::kErrorFileNotFound);
+}
+
+// A folder exists while a file names it; one that still holds a file is refused.
+bool FakeFiles::RemoveFolder(const char* path) {
+    const std::string folder = std::string(path) + "\\";
+    for (const auto& [file, contents] : files) {
+        if (file.compare(0, folder.size(), folder) == 0) {
+            return Refuse(kErrorDirNotEmpty);
+        }
+    }
+    removedFolders.push_back(path);
+    return true;
 }
 
 }  // namespace testing_support

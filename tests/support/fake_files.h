@@ -25,7 +25,10 @@ class FakeFiles : public platform::Files {
     bool systemDirectoryFails = false;
     // Contents by full path.
     std::map<std::string, std::string> files;
+    // Paths that are there but cannot be read, with the error a read gets.
+    std::map<std::string, uint32_t> readErrors;
     std::vector<FileCopy> copies;
+    std::vector<std::string> removedFolders;
 
     bool Exists(const std::string& path) const { return files.count(path) != 0; }
 
@@ -37,6 +40,7 @@ class FakeFiles : public platform::Files {
     // Names of the files directly inside the folder.
     bool ListDirectory(const char* path, std::vector<std::string>* names) override;
     bool Remove(const char* path) override;
+    bool RemoveFolder(const char* path) override;
 };
 
 }  // namespace testing_support

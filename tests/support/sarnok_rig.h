@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -87,6 +88,9 @@ class SarnokHost : public kernel::KernelHost {
         published.push_back(std::string(deviceName) + "|" + linkName + "|" +
                             std::to_string(deviceType));
         publishedCore = core;
+        if (onPublish) {
+            onPublish(*core);  // a request arriving the moment the device is openable
+        }
         return publishStatus;
     }
     void WithdrawDevice(const char* linkName) override { withdrawn.push_back(linkName); }
@@ -100,6 +104,7 @@ class SarnokHost : public kernel::KernelHost {
     std::vector<std::string> published;
     std::vector<std::string> withdrawn;
     kernel::DriverCore* publishedCore = nullptr;
+    std::function<void(kernel::DriverCore&)> onPublish;
 
   private:
     kernel::PortIo& ports_;

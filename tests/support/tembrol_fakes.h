@@ -2,6 +2,8 @@
 // in a table, and an EApi seam that records every call and answers from settings.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -39,6 +41,7 @@ class FakeDialogHost : public tembrol::DialogHost {
     bool GetCheck(int id) override { return At(id).checked; }
     void SetCheck(int id, bool checked) override { At(id).checked = checked; }
     void Enable(int id, bool enabled) override { At(id).enabled = enabled; }
+    bool IsEnabled(int id) override { return At(id).enabled; }
     void AddListEntry(int id, const std::string& text) override { At(id).entries.push_back(text); }
     void SetListSelection(int id, int index) override { At(id).selection = index; }
     int GetListSelection(int id) override { return At(id).selection; }
@@ -51,7 +54,15 @@ class FakeDialogHost : public tembrol::DialogHost {
         tembrol::ClickRadio(*this, layout_, id);
         page.OnClicked(id);
     }
-    void Type(int id, const std::string& text) { At(id).text = text; }
+    // A user's typing: a disabled control takes none, so a test that types into one has
+    // lost track of the page.
+    void Type(int id, const std::string& text) {
+        if (!At(id).enabled) {
+            ADD_FAILURE() << "typing into the disabled control " << id;
+            return;
+        }
+        At(id).text = text;
+    }
 
     Control& At(int id) {
         if (tembrol::FindControl(layout_, id) == nullptr) {
@@ -212,8 +223,9 @@ class RecordingEApi : public EApiCalls {
         return v;
     }
     void Fill(void* buffer, uint32_t count) {
-        if (writeOutputs) {
-            std::memcpy(buffer, readBytes.data(), std::min<size_t>(count, readBytes.size()));
+        const size_t n = std::min<size_t>(count, readBytes.size());
+        if (writeOutputs && n > 0) {  // an empty buffer may have no address
+            std::memcpy(buffer, readBytes.data(), n);
         }
     }
     void Keep(void* buffer, uint32_t count) {

@@ -1,6 +1,5 @@
 // eapi info: every board string and value the board has.
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "tools/eapi/board_items.h"
 #include "tools/eapi/commands.h"
 #include "tools/eapi/session.h"
+#include "tools/metrics/board_read.h"
 
 namespace eapi_cli {
 
@@ -16,27 +16,6 @@ namespace {
 
 constexpr const char* kUnsupported = "unsupported";
 constexpr const char* kNoValueText = "no value";
-constexpr size_t kFirstStringBuffer = 64;
-// The text may change between asking for its length and reading it.
-constexpr int kStringAttempts = 3;
-
-EApiStatus_t ReadBoardString(uint32_t id, std::string* text) {
-    std::vector<char> buffer(kFirstStringBuffer);
-    EApiStatus_t status = EAPI_STATUS_MORE_DATA;
-    for (int attempt = 0; attempt < kStringAttempts; ++attempt) {
-        uint32_t length = static_cast<uint32_t>(buffer.size());
-        status = EApiBoardGetStringA(id, buffer.data(), &length);
-        if (status == EAPI_STATUS_MORE_DATA && length > buffer.size()) {
-            buffer.resize(length);
-            continue;
-        }
-        if (status == EAPI_STATUS_SUCCESS) {
-            text->assign(buffer.data(), strnlen(buffer.data(), buffer.size()));
-        }
-        return status;
-    }
-    return status;
-}
 
 std::string AlignedLines(const std::vector<std::pair<std::string, std::string>>& lines) {
     size_t width = 0;
@@ -56,7 +35,7 @@ int ShowInfo(bool json) {
     std::vector<std::pair<std::string, std::string>> lines;
     for (const BoardString& item : BoardStrings()) {
         std::string text;
-        const EApiStatus_t status = ReadBoardString(item.id, &text);
+        const uint32_t status = eapi_tools::ReadBoardString(item.id, &text);
         if (status == EAPI_STATUS_SUCCESS) {
             strings[item.key] = text;
             lines.emplace_back(item.label, text);

@@ -44,5 +44,6 @@ void AddGpioCommands(CLI::App& app, Cli& cli);
 void AddStorageCommands(CLI::App& app, Cli& cli);
 void AddI2cCommands(CLI::App& app, Cli& cli);
 void AddBacklightCommands(CLI::App& app, Cli& cli);
+void AddMetricsCommand(CLI::App& app, Cli& cli);
 
 }  // namespace eapi_cli

@@ -94,6 +94,7 @@ int Run(int argc, char** argv) {
     AddStorageCommands(app, cli);
     AddI2cCommands(app, cli);
     AddBacklightCommands(app, cli);
+    AddMetricsCommand(app, cli);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {

@@ -33,8 +33,9 @@ std::string FormatBoardValue(BoardFormat format, uint32_t value, bool statusOk) 
         case BoardFormat::kRpm:
             return Format("%d rpm", number);
         case BoardFormat::kCelsius:
-            // Tenths of a kelvin; the division truncates toward zero.
-            return Format("%d", (number - 2731) / 10);
+            // Tenths of a kelvin; the division truncates toward zero. In 64 bits: the
+            // difference leaves 32 bits below -2147480917.
+            return Format("%lld", (static_cast<long long>(number) - 2731) / 10);
         case BoardFormat::kNumberOrNa:
             return statusOk ? Format("%d", number) : "N/A";
         case BoardFormat::kMillivoltsOrNa:

@@ -20,6 +20,7 @@ class DialogHost {
     virtual void SetCheck(int id, bool checked) = 0;
 
     virtual void Enable(int id, bool enabled) = 0;
+    virtual bool IsEnabled(int id) = 0;
 
     // Drop-down lists: entries and the selected index (-1 for none).
     virtual void AddListEntry(int id, const std::string& text) = 0;

@@ -189,7 +189,7 @@ void CI2CPageA::Transfer() {
         case i2c::kWrite: {
             const uint32_t command = CommandWord();
             Debug("I2CmdTEMP = %x", command);
-            ByteListInput(writeData_, writeBuffer_.data(), writeBuffer_.size());
+            WriteDataInput(writeData_, &writeBuffer_);
             writeCount_ = std::min(writeCount_, maxBlock_);
             Show(api_.I2CWriteTransfer(bus_, address, command, writeBuffer_.data(), writeCount_));
             break;
@@ -207,7 +207,7 @@ void CI2CPageA::Transfer() {
             break;
         }
         case i2c::kWriteRead: {
-            ByteListInput(writeData_, writeBuffer_.data(), writeBuffer_.size());
+            WriteDataInput(writeData_, &writeBuffer_);
             // Each count is one more than its data bytes.
             const uint64_t limit = uint64_t{maxBlock_} + 1;
             readCount_ = static_cast<uint32_t>(std::min<uint64_t>(readCount_, limit));

@@ -206,8 +206,8 @@ constexpr std::array<ControlDef, kGpioFixedControls + 6 * gpio::kPins> MakeGpioC
               gpio::kModeGroup};
     c[n++] = {gpio::kRefresh, ControlKind::kButton, "Refresh", 30, 119, 50, 14};
     c[n++] = {kNoId, ControlKind::kGroupBox, "Direction", 103, 33, 324, 67};
-    c[n++] = {kNoId, ControlKind::kLabel, "INPUT", 119, 57, 20, 8};
-    c[n++] = {kNoId, ControlKind::kLabel, "OUTPUT", 116, 80, 26, 8};
+    c[n++] = {kNoId, ControlKind::kLabel, "INPUT", 119, 57, 24, 8};
+    c[n++] = {kNoId, ControlKind::kLabel, "OUTPUT", 116, 80, 30, 8};
     c[n++] = {kNoId, ControlKind::kGroupBox, "Level", 103, 130, 324, 67};
     c[n++] = {kNoId, ControlKind::kLabel, "HIGH", 121, 154, 18, 8};
     c[n++] = {kNoId, ControlKind::kLabel, "LOW", 122, 178, 16, 8};

@@ -84,7 +84,7 @@ void CStoragePageB::Transfer() {
     readCount_ = std::min(readCount_, size_);
     writeCount_ = std::min(writeCount_, size_);
     if (write) {
-        ByteListInput(writeData_, writeBuffer_.data(), writeBuffer_.size());
+        WriteDataInput(writeData_, &writeBuffer_);
         ShowReturnCode(StatusPage::kStorage,
                        api_.StorageAreaWrite(area_, offset_, writeBuffer_.data(), writeCount_));
     } else if (read) {

@@ -1,5 +1,6 @@
 #include "tools/tembrol/tembrolpage.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -115,6 +116,9 @@ bool ReadFields(DialogHost& host, const std::vector<BoundField>& fields) {
             } else if (field.byteRange && value > 255) {
                 refusal = kEnterByteRange;
             }
+            if (refusal != nullptr && !host.IsEnabled(field.id)) {
+                continue;
+            }
             if (refusal != nullptr) {
                 host.MessageBox(refusal);
                 host.SetFocus(field.id);
@@ -191,6 +195,11 @@ size_t ByteListInput(const std::string& text, uint8_t* buffer, size_t capacity) 
     return stored;
 }
 
+size_t WriteDataInput(const std::string& text, std::vector<uint8_t>* buffer) {
+    std::fill(buffer->begin(), buffer->end(), 0);
+    return ByteListInput(text, buffer->data(), buffer->size());
+}
+
 void HexDump(const uint8_t* bytes, size_t count, std::string* text) {
     for (size_t i = 0; i < count; ++i) {
         *text += Format("%.2X ", bytes[i]);
@@ -252,7 +261,8 @@ bool TembrolPage::AcceptHex(int id, const std::string& text) {
 
 bool TembrolPage::AcceptByteList(int id, const std::string& text, size_t capacity) {
     const std::vector<std::string> tokens = ByteListTokens(text);
-    if (tokens.size() > capacity) {
+    // With no buffer nothing is stored: the call is still made, so that its status shows.
+    if (capacity > 0 && tokens.size() > capacity) {
         return Refuse(id, Format(kTooManyBytes, static_cast<unsigned>(capacity)));
     }
     for (const std::string& token : tokens) {

@@ -39,7 +39,9 @@ struct BoundField {
 // Copies every member to its control, in list order.
 void WriteFields(DialogHost& host, const std::vector<BoundField>& fields);
 // Copies every control to its member, in list order. At the first refused field: the
-// message box, focus on that field, false; members after it are left alone.
+// message box, focus on that field, false; members after it are left alone. A disabled
+// field is read when it holds a number, and otherwise keeps its member: the action at hand
+// does not use it, and focus cannot go to it.
 bool ReadFields(DialogHost& host, const std::vector<BoundField>& fields);
 
 // The pages that show status names, each with its own set.
@@ -57,6 +59,10 @@ std::vector<std::string> ByteListTokens(const std::string& text);
 // Stores the low 8 bits of each token into buffer[0..], at most capacity bytes; the rest of
 // the buffer keeps its contents. Returns the number stored.
 size_t ByteListInput(const std::string& text, uint8_t* buffer, size_t capacity);
+// The bytes to write: the byte list from buffer[0] on, zeros after it, so that a count
+// beyond the bytes typed never sends the bytes of an earlier transfer. Returns the number
+// typed that were stored.
+size_t WriteDataInput(const std::string& text, std::vector<uint8_t>* buffer);
 // Appends each byte as two upper-case hexadecimal digits and a space.
 void HexDump(const uint8_t* bytes, size_t count, std::string* text);
 
@@ -94,7 +100,8 @@ class TembrolPage {
     bool Refuse(int id, const std::string& message);
     // Refuses hexadecimal input that ParseHex would cut (more than eight digits).
     bool AcceptHex(int id, const std::string& text);
-    // Refuses a byte list with more bytes than the buffer holds, or with a cut token.
+    // Refuses a byte list with more bytes than a buffer of capacity > 0 holds, or with a cut
+    // token.
     bool AcceptByteList(int id, const std::string& text, size_t capacity);
 
     const PageLayout& layout_;

@@ -4,15 +4,18 @@
 // The installer's declarations build on the system's.
 #include <msiquery.h>
 
+#include "platform/services.h"
 #include "setup/drubek/drubek.h"
 
 namespace {
 
+// The entries report an unusable configuration to the debug channel themselves.
 template <typename Action>
-UINT RunAction(Action action, MSIHANDLE install) {
+UINT RunAction(Action action, MSIHANDLE install, const char* stopped) {
     try {
         return action(install);
     } catch (...) {
+        platform::Services().ui->DebugOutput(stopped);
         return ERROR_INSTALL_FAILURE;  // out of memory: the service's state is unknown
     }
 }
@@ -22,11 +25,13 @@ UINT RunAction(Action action, MSIHANDLE install) {
 extern "C" {
 
 UINT WINAPI DrubekInstallDriver(MSIHANDLE install) {
-    return RunAction(InstallDriver, install);
+    return RunAction(InstallDriver, install,
+                     "Drubek InstallDriver: out of memory, stopped part-way");
 }
 
 UINT WINAPI DrubekUnInstallDriver(MSIHANDLE install) {
-    return RunAction(UnInstallDriver, install);
+    return RunAction(UnInstallDriver, install,
+                     "Drubek UnInstallDriver: out of memory, stopped part-way");
 }
 
 }  // extern "C"

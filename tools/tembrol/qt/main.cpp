@@ -11,6 +11,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tembrol"));
+    QApplication::setWindowIcon(tembrol::ApplicationIcon());
     const QStringList args = QApplication::arguments();
     QString screenshotDir;
     if (args.size() == 3 && args[1] == QStringLiteral("--screenshot")) {

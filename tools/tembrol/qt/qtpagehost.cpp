@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -14,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tools/tembrol/qt/dialoggroupbox.h"
 #include "tools/tembrol/tembrolpage.h"
 
 namespace tembrol {
@@ -47,6 +47,8 @@ QWidget* CreateControl(QWidget* parent, const ControlDef& control, const DialogU
     switch (control.kind) {
         case ControlKind::kLabel: {
             auto* label = new QLabel(text, parent);
+            // Board strings and user texts are shown as they are, never as markup.
+            label->setTextFormat(Qt::PlainText);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             widget = label;
             break;
@@ -58,7 +60,7 @@ QWidget* CreateControl(QWidget* parent, const ControlDef& control, const DialogU
             break;
         }
         case ControlKind::kGroupBox:
-            widget = new QGroupBox(text, parent);
+            widget = new DialogGroupBox(text, parent);
             break;
         case ControlKind::kButton:
             widget = new QPushButton(text, parent);
@@ -179,6 +181,11 @@ void QtPageHost::Enable(int id, bool enabled) {
     }
 }
 
+bool QtPageHost::IsEnabled(int id) {
+    QWidget* widget = Control(id);
+    return widget != nullptr && widget->isEnabled();
+}
+
 void QtPageHost::AddListEntry(int id, const std::string& text) {
     if (auto* combo = qobject_cast<QComboBox*>(Control(id))) {
         combo->addItem(ToQt(text));
@@ -204,6 +211,7 @@ void QtPageHost::MessageBox(const std::string& text) {
     }
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Tembrol"), ToQt(text), QMessageBox::Ok,
                     page_->window());
+    box.setTextFormat(Qt::PlainText);
     box.exec();
     if (busy) {
         QApplication::setOverrideCursor(Qt::WaitCursor);

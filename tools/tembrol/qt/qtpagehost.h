@@ -29,6 +29,7 @@ class QtPageHost : public DialogHost {
     bool GetCheck(int id) override;
     void SetCheck(int id, bool checked) override;
     void Enable(int id, bool enabled) override;
+    bool IsEnabled(int id) override;
     void AddListEntry(int id, const std::string& text) override;
     void SetListSelection(int id, int index) override;
     int GetListSelection(int id) override;

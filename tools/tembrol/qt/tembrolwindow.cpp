@@ -6,10 +6,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QImage>
 #include <QPixmap>
 #include <QTimer>
-#include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
+
+#include "tools/tembrol/appicon.h"
 
 namespace tembrol {
 
@@ -19,18 +22,15 @@ TembrolWindow::TembrolWindow(EApiCalls& api, platform::Clock& clock)
       units_(DialogFont()) {
     setFont(DialogFont());
     setWindowTitle(QString::fromLatin1(kMainCaption));
+    setWindowIcon(ApplicationIcon());
     setFixedSize(units_.X(kMainWidth), units_.Y(kMainHeight));
 
     QWidget* marker = CreateControl(this, kSheetMarker, units_);
 
     // The sheet: the tab strip and the active page, no buttons of its own.
     sheetWindow_ = new QWidget(this);
-    auto* layout = new QVBoxLayout(sheetWindow_);
-    layout->setContentsMargins(kSheetOffsetPixels, kSheetOffsetPixels, kSheetOffsetPixels,
-                               kSheetOffsetPixels);
     tabs_ = new QTabWidget(sheetWindow_);
     tabs_->setFocusPolicy(Qt::TabFocus);
-    layout->addWidget(tabs_);
 
     std::array<DialogHost*, kPageCount> hosts{};
     for (int tab = 0; tab < kPageCount; ++tab) {
@@ -44,10 +44,18 @@ TembrolWindow::TembrolWindow(EApiCalls& api, platform::Clock& clock)
     for (int tab = 0; tab < kPageCount; ++tab) {
         hosts_[static_cast<size_t>(tab)]->Connect(sheet_->Page(tab));
     }
-    // The sheet keeps the size it computes for itself; its top-left corner lies a few
-    // pixels left of and above the marker's.
-    sheetWindow_->adjustSize();
+    // The sheet's top-left corner lies a few pixels left of and above the marker's; the tabs
+    // sit that far inside it. The sheet keeps the size it computes for itself, except that
+    // its frame ends above the window's bottom edge with the margin it has at the top, so
+    // that the frame is drawn whole: the rows it gives up are below the pages' last controls.
     sheetWindow_->move(marker->pos() - QPoint(kSheetOffsetPixels, kSheetOffsetPixels));
+    // The pages have fixed sizes, which only the minimum hint knows.
+    const QSize natural = tabs_->sizeHint().expandedTo(tabs_->minimumSizeHint());
+    const int tabsTop = sheetWindow_->y() + kSheetOffsetPixels;
+    const int tabsHeight = std::min(natural.height(), height() - 2 * tabsTop);
+    tabs_->setGeometry(kSheetOffsetPixels, kSheetOffsetPixels, natural.width(), tabsHeight);
+    sheetWindow_->resize(natural.width() + 2 * kSheetOffsetPixels,
+                         tabsHeight + 2 * kSheetOffsetPixels);
     marker->hide();  // it only marks the place, and the sheet covers it
     sheetWindow_->raise();
 }
@@ -87,6 +95,21 @@ void TembrolWindow::SelectTab(int tab) {
 void TembrolWindow::closeEvent(QCloseEvent* event) {
     End();
     event->accept();
+}
+
+QIcon ApplicationIcon() {
+    QIcon icon;
+    for (const int size : kAppIconSizes) {
+        const std::vector<uint32_t> pixels = AppIconPixels(size);
+        QImage image(size, size, QImage::Format_ARGB32);
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                image.setPixel(x, y, pixels[static_cast<size_t>(y * size + x)]);
+            }
+        }
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
 }
 
 void QtClock::SleepMs(uint32_t ms) {

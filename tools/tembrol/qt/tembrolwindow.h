@@ -2,6 +2,7 @@
 // frame, the library initialised once the sheet exists and un-initialised when it closes.
 #pragma once
 
+#include <QIcon>
 #include <QTabWidget>
 #include <QWidget>
 #include <array>
@@ -40,6 +41,9 @@ class TembrolWindow : public QWidget {
     bool started_ = false;
     bool ended_ = false;
 };
+
+// The application icon (resource 128 of Tembrol.exe), small and large.
+QIcon ApplicationIcon();
 
 // The real clock of the window: its waits keep the window drawn (user input waits for them).
 class QtClock : public platform::Clock {

@@ -3,8 +3,11 @@
 #include <commctrl.h>
 #include <prsht.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+
+#include "tools/tembrol/appicon.h"
 
 namespace tembrol {
 
@@ -158,6 +161,14 @@ TembrolWindow::TembrolWindow(EApiCalls& api, platform::Clock& clock)
     }
 }
 
+TembrolWindow::~TembrolWindow() {
+    for (HICON icon : {largeIcon_, smallIcon_}) {
+        if (icon != nullptr) {
+            DestroyIcon(icon);
+        }
+    }
+}
+
 bool TembrolWindow::Run(HINSTANCE instance, const std::string& screenshotFolder) {
     instance_ = instance;
     screenshotFolder_ = screenshotFolder;
@@ -203,6 +214,7 @@ INT_PTR CALLBACK TembrolWindow::MainProc(HWND dialog, UINT message, WPARAM wPara
 
 void TembrolWindow::OnInitDialog(HWND dialog) {
     main_ = dialog;
+    SetIcons();
     if (!CreateSheet()) {
         EndDialog(dialog, -1);
         return;
@@ -213,6 +225,20 @@ void TembrolWindow::OnInitDialog(HWND dialog) {
     if (!screenshotFolder_.empty()) {
         PostMessageW(dialog, kTakeScreenshots, 0, 0);
     }
+}
+
+// The application icon, resource 128, as the window's large and small icon, each at the size
+// the system shows it.
+void TembrolWindow::SetIcons() {
+    const auto load = [this](int metric) {
+        const int size = GetSystemMetrics(metric);
+        return static_cast<HICON>(
+            LoadImageW(instance_, MAKEINTRESOURCEW(kAppIconResource), IMAGE_ICON, size, size, 0));
+    };
+    largeIcon_ = load(SM_CXICON);
+    smallIcon_ = load(SM_CXSMICON);
+    SendMessageW(main_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(largeIcon_));
+    SendMessageW(main_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
 }
 
 bool TembrolWindow::CreateSheet() {
@@ -258,20 +284,53 @@ void TembrolWindow::PlaceSheet() {
             EnableWindow(button, FALSE);
         }
     }
+    HWND tabControl = PropSheet_GetTabControl(sheetWindow_);
     RECT tabs;
-    GetWindowRect(PropSheet_GetTabControl(sheetWindow_), &tabs);
+    GetWindowRect(tabControl, &tabs);
     MapWindowPoints(nullptr, sheetWindow_, reinterpret_cast<POINT*>(&tabs), 2);
     RECT sheet;
     GetWindowRect(sheetWindow_, &sheet);
     const int width = sheet.right - sheet.left;
-    const int height = tabs.bottom + tabs.top;  // the margin above the tabs, below them too
 
     // The sheet's top-left corner lies a few pixels left of and above the marker's.
     RECT marker;
     GetWindowRect(GetDlgItem(main_, kSheetMarkerId), &marker);
     MapWindowPoints(nullptr, main_, reinterpret_cast<POINT*>(&marker), 2);
-    SetWindowPos(sheetWindow_, nullptr, marker.left - kSheetOffsetPixels,
-                 marker.top - kSheetOffsetPixels, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    const int left = marker.left - kSheetOffsetPixels;
+    const int top = marker.top - kSheetOffsetPixels;
+
+    // The tabs keep the size the sheet computed, except that their frame ends inside the
+    // window with the margin it has at the top, so that it is drawn whole; the rows they give
+    // up are below the pages' last controls.
+    RECT client;
+    GetClientRect(main_, &client);
+    const int margin = std::max(top + static_cast<int>(tabs.top), 0);
+    const int tabsHeight =
+        std::min(static_cast<int>(tabs.bottom - tabs.top),
+                 static_cast<int>(client.bottom) - margin - (top + static_cast<int>(tabs.top)));
+    SetWindowPos(tabControl, nullptr, 0, 0, tabs.right - tabs.left, tabsHeight,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    FitPage(PropSheet_GetCurrentPageHwnd(sheetWindow_));
+    // The margin above the tabs, below them too.
+    const int height = tabs.top + tabsHeight + tabs.top;
+    SetWindowPos(sheetWindow_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A page ends where the tabs' display area ends, above their frame.
+void TembrolWindow::FitPage(HWND page) {
+    if (page == nullptr) {
+        return;
+    }
+    HWND tabControl = PropSheet_GetTabControl(sheetWindow_);
+    RECT display;
+    GetWindowRect(tabControl, &display);
+    TabCtrl_AdjustRect(tabControl, FALSE, &display);
+    RECT rect;
+    GetWindowRect(page, &rect);
+    if (rect.bottom > display.bottom) {
+        SetWindowPos(page, nullptr, 0, 0, rect.right - rect.left, display.bottom - rect.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 void TembrolWindow::OnDestroy() {
@@ -302,6 +361,9 @@ bool TembrolWindow::PageMessage(const PageSlot& slot, UINT message, WPARAM wPara
         case WM_NOTIFY:
             // The first page becomes active while the sheet is made, before the library is
             // initialised: the start activates it then.
+            if (reinterpret_cast<const NMHDR*>(lParam)->code == PSN_SETACTIVE) {
+                FitPage(host.Window());
+            }
             if (reinterpret_cast<const NMHDR*>(lParam)->code == PSN_SETACTIVE && started_) {
                 BusyCursor busy;
                 sheet_.Activate(slot.tab);

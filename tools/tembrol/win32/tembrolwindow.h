@@ -17,6 +17,7 @@ namespace tembrol {
 class TembrolWindow {
   public:
     TembrolWindow(EApiCalls& api, platform::Clock& clock);
+    ~TembrolWindow();
     TembrolWindow(const TembrolWindow&) = delete;
     TembrolWindow& operator=(const TembrolWindow&) = delete;
 
@@ -36,8 +37,10 @@ class TembrolWindow {
     static INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
     void OnInitDialog(HWND dialog);
+    void SetIcons();
     bool CreateSheet();
     void PlaceSheet();
+    void FitPage(HWND page);
     void OnDestroy();
     bool PageMessage(const PageSlot& slot, UINT message, WPARAM wParam, LPARAM lParam);
     bool WriteScreenshots();
@@ -50,6 +53,8 @@ class TembrolWindow {
     MainSheet sheet_;
     HWND main_ = nullptr;
     HWND sheetWindow_ = nullptr;
+    HICON largeIcon_ = nullptr;
+    HICON smallIcon_ = nullptr;
     bool started_ = false;
     bool ended_ = false;
     std::string screenshotFolder_;

@@ -42,6 +42,11 @@ void Win32PageHost::Enable(int id, bool enabled) {
     }
 }
 
+bool Win32PageHost::IsEnabled(int id) {
+    HWND control = Control(id);
+    return control != nullptr && IsWindowEnabled(control);
+}
+
 void Win32PageHost::AddListEntry(int id, const std::string& text) {
     if (HWND control = Control(id)) {
         SendMessageA(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
