@@ -1,6 +1,7 @@
 // Runs the built eapi tool as a user would, on a fresh system root with a simulated board
 // installed, and checks what it prints, its exit status and what stays on the board.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -305,16 +306,26 @@ TEST_F(EapiTool, FailuresNameTheFunctionAndTheStatus) {
     struct Case {
         std::vector<std::string> args;
         const char* message;
+        const char* why;  // the hint that follows, when the tool can tell
     };
     const Case cases[] = {
         {{"i2c", "read", "0x51", "4"},
-         "EApiI2CReadTransfer failed: EAPI_STATUS_NOT_FOUND (0xFFFFFBFF)"},
-        {{"i2c", "probe", "0x51"}, "EApiI2CProbeDevice failed: EAPI_STATUS_NOT_FOUND (0xFFFFFBFF)"},
+         "EApiI2CReadTransfer failed: EAPI_STATUS_NOT_FOUND (0xFFFFFBFF)",
+         ""},
+        {{"i2c", "probe", "0x51"},
+         "EApiI2CProbeDevice failed: EAPI_STATUS_NOT_FOUND (0xFFFFFBFF)",
+         ""},
         {{"i2c", "probe", "0x50", "--bus", "1"},
-         "EApiI2CProbeDevice failed: EAPI_STATUS_UNSUPPORTED (0xFFFFFCFF)"},
+         "EApiI2CProbeDevice failed: EAPI_STATUS_UNSUPPORTED (0xFFFFFCFF)",
+         ""},
+        // Pins 6 and 7 of the default board are inputs.
         {{"gpio", "set", "6", "high"},
-         "EApiGPIOSetLevel failed: EAPI_STATUS_INVALID_PARAMETER (0xFFFFFEFF)"},
-        {{"wdt", "trigger"}, "EApiWDogTrigger failed: EAPI_STATUS_ERROR (0xFFFFF0FF)"},
+         "EApiGPIOSetLevel failed: EAPI_STATUS_INVALID_PARAMETER (0xFFFFFEFF)",
+         "\n  pin 6 is an input: make it an output first (eapi gpio dir 6 out)\n"},
+        {{"gpio", "set", "bank", "0xFF", "--mask", "0x41"},
+         "EApiGPIOSetLevel failed: EAPI_STATUS_INVALID_PARAMETER (0xFFFFFEFF)",
+         "\n  pin 6 of the mask is an input: only outputs take a level (eapi gpio dir PIN out)\n"},
+        {{"wdt", "trigger"}, "EApiWDogTrigger failed: EAPI_STATUS_ERROR (0xFFFFF0FF)", ""},
     };
     for (const Case& c : cases) {
         const RunResult run = Eapi(c.args);
@@ -323,6 +334,7 @@ TEST_F(EapiTool, FailuresNameTheFunctionAndTheStatus) {
         EXPECT_NE(run.err.find(std::string("eapi: ") + c.message), std::string::npos)
             << testing::PrintToString(c.args) << "\n"
             << run.err;
+        EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
     }
 }
 
@@ -396,6 +408,97 @@ TEST_F(EapiTool, WithoutABoardDeviceExitsWithThree) {
     EXPECT_NE(run.err.find("eapi: EApiLibInitialize failed: EAPI_STATUS_ERROR (0xFFFFF0FF)"),
               std::string::npos)
         << run.err;
+}
+
+// --version names the tool's version; a command's help does not call a required argument
+// optional.
+TEST_F(EapiTool, VersionAndHelp) {
+    const RunResult version = Eapi({"--version"});
+    EXPECT_EQ(version.exitCode, 0) << version.err;
+    EXPECT_TRUE(version.out.rfind("eapi 1.", 0) == 0 && version.out.back() == '\n') << version.out;
+
+    const RunResult set = Eapi({"gpio", "set", "--help"});
+    EXPECT_EQ(set.exitCode, 0) << set.err;
+    EXPECT_NE(set.out.find("PIN TEXT REQUIRED"), std::string::npos) << set.out;
+    EXPECT_EQ(set.out.find("(the default)"), std::string::npos) << set.out;
+    const RunResult get = Eapi({"gpio", "get", "--help"});
+    EXPECT_NE(get.out.find("(the default)"), std::string::npos) << get.out;
+}
+
+// A system root that does not exist is not made on the spot: the tool says which root it
+// looked for and how to put a board there, and the folder is still not there.
+TEST_F(EapiTool, RootThatDoesNotExistIsAnErrorAndStaysUnmade) {
+    const fs::path missing = root_.path() / "no-such-root";
+    const RunResult run =
+        RunProgram(kEapiPath, {"info"}, missing, root_.path() / "missing-root.stderr");
+    EXPECT_EQ(run.exitCode, kExitNoBoard) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("the system root " + missing.string() +
+                           " (EAPI_ROOT) does not exist; install a simulated board there with "
+                           "'EAPI_ROOT=" +
+                           missing.string() + " eapi-sim-install BOARD.json [PROFILE_FOLDER]'"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(missing));
+
+    // The installer makes it.
+    const RunResult install =
+        RunProgram(kSimInstallPath, {std::string(kSourceDir) + "/sim/boards/default.json"}, missing,
+                   root_.path() / "install.stderr");
+    EXPECT_EQ(install.exitCode, 0) << install.err;
+    EXPECT_EQ(install.out.rfind("Making the system root " + missing.string() + "\n", 0), 0u)
+        << install.out;
+    EXPECT_EQ(RunProgram(kEapiPath, {"info"}, missing).exitCode, 0);
+}
+
+// The installer's help; before each action a line of its own names the service or the
+// profile, so that a second installation's "err = 420" says which driver runs already.
+TEST_F(EapiTool, SimInstallHelpsAndNamesWhatEachActionIsAbout) {
+    const RunResult help = RunProgram(kSimInstallPath, {"--help"}, root_.path());
+    EXPECT_EQ(help.exitCode, 0) << help.err;
+    EXPECT_EQ(help.out.rfind("usage: eapi-sim-install BOARD.json [PROFILE_FOLDER]\n", 0), 0u)
+        << help.out;
+    EXPECT_NE(help.out.find("PROFILE_FOLDER  the folder"), std::string::npos) << help.out;
+    EXPECT_EQ(RunProgram(kSimInstallPath, {"--bogus"}, root_.path()).exitCode, kExitUsage);
+
+    InstallBoard(DefaultBoard());
+    const RunResult again = RunProgram(
+        kSimInstallPath,
+        {(root_.path() / "board.json").string(), std::string(kSourceDir) + "/sim/boards"},
+        root_.path());
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    for (const char* told : {
+             "Drubek: the HELVAC service, from HELVAC.cfg\nerr = 420\nStartService\n"
+             "The driver is already running.\n",
+             "Drubek: the TOLMAR service, from TOLMAR.cfg\nerr = 420\nStartService\n"
+             "The driver is already running.\n",
+             "Quendal: the board profile EAPI_SIM1.pro\nBoard SIM1: ",
+             "Quendal: the TOLMAR configuration SIM1.pro\nBoard SIM1: ",
+             "Quendal: removing the copy of the profile folder\nSimulated board installed: ",
+         }) {
+        EXPECT_NE(again.out.find(told), std::string::npos) << told << "\n---\n" << again.out;
+    }
+}
+
+// The library says nothing on the tool's terminal by itself: why the board device did not
+// open is on the debug channel, which EAPI_DEBUG=1 shows.
+TEST_F(EapiTool, LibraryTellsWhyOnlyOnTheDebugChannel) {
+    // A root with no board: the copy of the tool has no driver beside it to install.
+    const fs::path bin = root_.path() / "bin";
+    fs::create_directories(bin);
+    fs::copy_file(kEapiPath, bin / "eapi");
+    fs::copy_file(fs::path(kEapiPath).parent_path() / "libvelmar.so.1", bin / "libvelmar.so.1");
+    const std::string why = "eapi: no display: the system root " + root_.path().string();
+    const RunResult quiet = RunProgram((bin / "eapi").c_str(), {"info"}, root_.path());
+    EXPECT_EQ(quiet.exitCode, kExitNoBoard);
+    EXPECT_EQ(quiet.err.find(why), std::string::npos) << quiet.err;
+    EXPECT_NE(quiet.err.find("EAPI_DEBUG=1 shows why"), std::string::npos) << quiet.err;
+
+    ::setenv("EAPI_DEBUG", "1", 1);
+    const RunResult told = RunProgram((bin / "eapi").c_str(), {"info"}, root_.path());
+    ::unsetenv("EAPI_DEBUG");
+    EXPECT_EQ(told.exitCode, kExitNoBoard);
+    EXPECT_NE(told.err.find(why), std::string::npos) << told.err;
 }
 
 }  // namespace

@@ -80,10 +80,10 @@ TEST_F(BaseBoardTest, SimulatedBoardStrings) {
 
     // A board that does not load makes the query fail rather than answer for another board.
     ASSERT_TRUE(system.SetServiceParameter("HELVAC", "Board", "missing.json"));
-    testing::internal::CaptureStderr();
+    system.TakeDebugLines();
     std::vector<Object> objects;
     EXPECT_FALSE(Board().QueryProperty("Manufacturer", &objects));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("missing.json"), std::string::npos);
+    EXPECT_NE(system.TakeDebugLines().find("missing.json"), std::string::npos);
 }
 
 // A root that chose no hardware does not read the machine it happens to run on: the query
@@ -94,7 +94,9 @@ TEST_F(BaseBoardTest, NoChoiceNoStrings) {
     std::vector<Object> objects{Object{}};
     EXPECT_FALSE(Board().QueryProperty("Manufacturer", &objects));
     EXPECT_TRUE(objects.empty());
-    const std::string err = testing::internal::GetCapturedStderr();
+    // Said on the debug channel: the library's host program decides what its terminal shows.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const std::string err = system.TakeDebugLines();
     EXPECT_NE(err.find("no base-board strings: the system root " + system.Root() +
                        " does not say which hardware it runs on"),
               std::string::npos)

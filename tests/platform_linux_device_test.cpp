@@ -253,16 +253,16 @@ TEST_F(DeviceIoTest, RealPortsOnlyWhenTheRootChoseThem) {
     system.WriteFile("dev/port", std::string(0x100, '\xFF'));
     ASSERT_TRUE(system.CreateDriverService("PORTDRV", "System32\\Drivers\\portdrv.sys"));
 
-    testing::internal::CaptureStderr();
+    system.TakeDebugLines();
     EXPECT_FALSE(StartService(system, "PORTDRV"));
     EXPECT_EQ(platform::GetLastError(), 21u);           // ERROR_NOT_READY
     ASSERT_TRUE(system.MarkServiceRunning("PORTDRV"));  // as if started elsewhere
     EXPECT_EQ(Devices().Open("\\\\.\\PORTDRV", kAnyRw, 0, win::kOpenExisting), win::kInvalidHandle);
     EXPECT_EQ(platform::GetLastError(), 21u);
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = system.TakeDebugLines();
     const std::string how = "the system root " + system.Root() +
                             " does not say which hardware it runs on: for a simulated board run "
-                            "'eapi-sim-install BOARD.json PROFILE.pro'";
+                            "'eapi-sim-install BOARD.json [PROFILE_FOLDER]'";
     EXPECT_NE(err.find(how), std::string::npos) << err;
     EXPECT_EQ(err.find(how, err.find(how) + 1), std::string::npos) << err;
     EXPECT_FALSE(system.Backend().device.IsLoaded("PORTDRV"));
@@ -277,18 +277,15 @@ TEST_F(DeviceIoTest, RealPortsOnlyWhenTheRootChoseThem) {
                   key, "Machine", win::kRegSz, reinterpret_cast<const uint8_t*>(real), sizeof real),
               0u);
     system.Backend().registry.CloseKey(key);
-    testing::internal::CaptureStderr();
     EXPECT_EQ(Devices().Open("\\\\.\\PORTDRV", kAnyRw, 0, win::kOpenExisting), win::kInvalidHandle);
     EXPECT_EQ(platform::GetLastError(), 193u);  // ERROR_BAD_EXE_FORMAT
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot load the PORTDRV driver"),
-              std::string::npos);
+    EXPECT_NE(system.TakeDebugLines().find("cannot load the PORTDRV driver"), std::string::npos);
 
     // A port device that does not open fails the load before the module is looked at.
     std::filesystem::remove(system.Root() + "/dev/port");
-    testing::internal::CaptureStderr();
     EXPECT_EQ(Devices().Open("\\\\.\\PORTDRV", kAnyRw, 0, win::kOpenExisting), win::kInvalidHandle);
     EXPECT_EQ(platform::GetLastError(), win::kErrorAccessDenied);
-    err = testing::internal::GetCapturedStderr();
+    err = system.TakeDebugLines();
     EXPECT_NE(err.find("cannot open " + system.Paths().portDevice + ": No such file or directory"),
               std::string::npos)
         << err;
@@ -301,13 +298,13 @@ TEST_F(DeviceIoTest, BoardThatDoesNotLoadFailsTheStartAndTheLoad) {
     ASSERT_TRUE(system.CreateDriverService("SIMDRV", "System32\\Drivers\\simdrv.sys"));
     ASSERT_TRUE(system.SetServiceParameter("SIMDRV", "Board", "boards/missing.json"));
 
-    testing::internal::CaptureStderr();
+    system.TakeDebugLines();
     EXPECT_FALSE(StartService(system, "SIMDRV"));
     EXPECT_EQ(platform::GetLastError(), win::kErrorGenFailure);
     ASSERT_TRUE(system.MarkServiceRunning("SIMDRV"));
     EXPECT_EQ(Devices().Open("\\\\.\\SIMDRV", kAnyRw, 0, win::kOpenExisting), win::kInvalidHandle);
     EXPECT_EQ(platform::GetLastError(), win::kErrorGenFailure);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = system.TakeDebugLines();
     EXPECT_NE(err.find("cannot start the SIMDRV driver"), std::string::npos) << err;
     EXPECT_NE(
         err.find("the simulated board " + system.Root() + "/boards/missing.json does not load"),

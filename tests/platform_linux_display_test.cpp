@@ -87,7 +87,9 @@ TEST_F(DisplayDeviceTest, NoChoiceNoDisplay) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(OpenLcd(), win::kInvalidHandle);
     EXPECT_EQ(platform::GetLastError(), 21u);  // ERROR_NOT_READY
-    const std::string err = testing::internal::GetCapturedStderr();
+    // Said on the debug channel, not on the host program's terminal.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const std::string err = system.TakeDebugLines();
     EXPECT_NE(err.find("no display: the system root " + system.Root() +
                        " does not say which hardware it runs on"),
               std::string::npos)

@@ -1,6 +1,7 @@
 // The service control manager of the Linux backend: the Win32 errors of each call, access
 // rights, and the running state shared between processes through the store.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -236,21 +237,58 @@ TEST_F(ServiceControlTest, ImagePathsOfEveryForm) {
     }
 }
 
+// A system root that does not exist (a mistyped EAPI_ROOT) is not made on the spot, nor is
+// one where a file stands in the way: no right at all on its services, nothing written, and
+// the debug channel says which root was looked for and how to install a board there.
+TEST(ServiceControlRootTest, RootThatDoesNotExistIsNotMade) {
+    TestSystem system;
+    system.WriteFile("blocker", "a file where the root's folder would be");
+    for (const std::string& root :
+         {system.Root() + "/no-such-root", system.Root() + "/blocker/root"}) {
+        testing_support::RecordingUi debug;
+        platform::linux_backend::LinuxBackend missing(platform::linux_backend::SystemPaths(root),
+                                                      system.clock, debug);
+        EXPECT_EQ(missing.serviceControl.OpenManager(win::kScManagerAllAccess), 0) << root;
+        EXPECT_EQ(platform::GetLastError(), win::kErrorPathNotFound) << root;
+        EXPECT_EQ(missing.serviceControl.OpenManager(win::kScManagerConnect), 0) << root;
+        char folder[win::kMaxPath] = {};
+        missing.files.SystemDirectory(folder, sizeof folder);
+        EXPECT_FALSE(missing.files.Copy(TestSystem::DefaultBoard().c_str(),
+                                        (std::string(folder) + "\\Drivers\\x.sys").c_str(), false))
+            << root;
+        platform::RegKey key = 0;
+        EXPECT_NE(missing.registry.CreateKey("SOFTWARE\\New", &key), win::kErrorSuccess) << root;
+        EXPECT_FALSE(std::filesystem::is_directory(root)) << root;
+        ASSERT_FALSE(debug.debug.empty()) << root;
+        EXPECT_EQ(debug.debug[0], "eapi: the system root " + root +
+                                      " does not exist (EAPI_ROOT names the root, /var/lib/eapi "
+                                      "when it is not set): install a simulated board there "
+                                      "with 'EAPI_ROOT=" +
+                                      root + " eapi-sim-install BOARD.json [PROFILE_FOLDER]'");
+    }
+}
+
 // Someone who may not write the store gets no right that changes the service database.
 TEST(ServiceControlRootTest, UnwritableRootRefusesChanges) {
     TestSystem system;
-    system.WriteFile("blocker", "a file where the root's folder would be");
+    const std::string root = system.Root() + "/read-only";
+    std::filesystem::create_directory(root);
+    std::filesystem::permissions(
+        root, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (::access(root.c_str(), W_OK) == 0) {
+        GTEST_SKIP() << "this user may write any folder";
+    }
     testing_support::RecordingUi debug;
-    platform::linux_backend::LinuxBackend blocked(
-        platform::linux_backend::SystemPaths(system.Root() + "/blocker/root"), system.clock, debug);
-    testing::internal::CaptureStderr();
+    platform::linux_backend::LinuxBackend blocked(platform::linux_backend::SystemPaths(root),
+                                                  system.clock, debug);
     EXPECT_EQ(blocked.serviceControl.OpenManager(win::kScManagerAllAccess), 0);
     EXPECT_EQ(platform::GetLastError(), win::kErrorAccessDenied);
     // The user hears what to do, not only an error code.
-    const std::string told = testing::internal::GetCapturedStderr();
-    EXPECT_NE(told.find("no rights to install drivers in the system root " + system.Root() +
-                        "/blocker/root: run as root"),
-              std::string::npos)
+    ASSERT_FALSE(debug.debug.empty());
+    const std::string told = debug.debug[0];
+    EXPECT_NE(
+        told.find("no rights to install drivers in the system root " + root + ": run as root"),
+        std::string::npos)
         << told;
     EXPECT_NE(told.find("EAPI_ROOT"), std::string::npos) << told;
     const ScHandle connect = blocked.serviceControl.OpenManager(win::kScManagerConnect);

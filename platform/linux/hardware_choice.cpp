@@ -39,11 +39,17 @@ HardwareChoice ChooseHardware(LinuxSystem& system, const std::string& service) {
 
 std::string HowToChooseHardware(const SystemPaths& paths) {
     return "the system root " + paths.root +
-           " does not say which hardware it runs on: for a simulated board run "
-           "'eapi-sim-install BOARD.json PROFILE.pro' (with EAPI_ROOT set to the root); on a "
-           "real board set \"" +
+           " does not say which hardware it runs on: for a simulated board run '" +
+           kInstallBoardCommand + "' (with EAPI_ROOT set to the root); on a real board set \"" +
            kMachineValue + "\"=\"" + kMachineReal + "\" under [HKEY_LOCAL_MACHINE\\" +
            kHardwareKey + "] in " + paths.StorePath();
+}
+
+std::string HowToMakeRoot(const SystemPaths& paths) {
+    return "the system root " + paths.root +
+           " does not exist (EAPI_ROOT names the root, /var/lib/eapi when it is not set): "
+           "install a simulated board there with 'EAPI_ROOT=" +
+           paths.root + " " + kInstallBoardCommand + "'";
 }
 
 }  // namespace platform::linux_backend

@@ -36,5 +36,9 @@ struct HardwareChoice {
 HardwareChoice ChooseHardware(LinuxSystem& system, const std::string& service);
 // What to do on a root that has not chosen.
 std::string HowToChooseHardware(const SystemPaths& paths);
+// What to do when the root is not there: a root is made by installing a board into it.
+std::string HowToMakeRoot(const SystemPaths& paths);
+// The installer of a simulated board, as a user types it.
+constexpr const char* kInstallBoardCommand = "eapi-sim-install BOARD.json [PROFILE_FOLDER]";
 
 }  // namespace platform::linux_backend

@@ -546,10 +546,7 @@ uint32_t RegistryStore::WriteFile(const RegistryImage& image) {
 
 uint32_t RegistryStore::Update(const std::function<uint32_t(RegistryImage&)>& edit) {
     std::lock_guard<std::mutex> guard(mutex_);
-    const size_t slash = path_.rfind('/');
-    if (slash != std::string::npos && slash != 0 && !MakeDirectories(path_.substr(0, slash))) {
-        return Win32ErrorFromErrno(errno);
-    }
+    // The store lies in the system root, which is made by installing a board, never here.
     const fileio::Fd lock = fileio::Open(path_ + ".lock", O_RDWR | O_CREAT);
     if (!lock.Valid()) {
         return Win32ErrorFromErrno(errno);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/linux/backends.h"
+#include "platform/linux/hardware_choice.h"
 #include "platform/linux/service_record.h"
 
 namespace platform::linux_backend {
@@ -73,9 +74,6 @@ ScHandle LinuxServiceControl::NewHandle(Entry entry) {
 // is whoever cannot write the store.
 bool LinuxServiceControl::StoreWritable() {
     const SystemPaths& paths = system_.Paths();
-    if (!MakeDirectories(paths.root)) {
-        return false;
-    }
     if (::access(paths.root.c_str(), W_OK) != 0) {
         return false;
     }
@@ -105,6 +103,10 @@ LinuxServiceControl::Entry* LinuxServiceControl::Service(ScHandle handle, uint32
 }
 
 ScHandle LinuxServiceControl::OpenManager(uint32_t access) {
+    if (!system_.RootExists()) {
+        platform::SetLastError(win::kErrorPathNotFound);
+        return 0;
+    }
     if ((access & kManagerWriteRights) != 0 && !StoreWritable()) {
         // Installing drivers is the administrator's; a user gets a root of their own.
         const char* chosenRoot = std::getenv("EAPI_ROOT");
@@ -112,8 +114,9 @@ ScHandle LinuxServiceControl::OpenManager(uint32_t access) {
             "no rights to install drivers in the system root " + system_.Paths().root +
             ": run as root" +
             (chosenRoot == nullptr || chosenRoot[0] == '\0'
-                 ? ", or set EAPI_ROOT to a folder of your own and install a simulated board "
-                   "there with 'eapi-sim-install BOARD.json PROFILE.pro'"
+                 ? std::string(", or set EAPI_ROOT to a folder of your own and install a "
+                               "simulated board there with '") +
+                       kInstallBoardCommand + "'"
                  : ", or point EAPI_ROOT at a folder you may write"));
         platform::SetLastError(win::kErrorAccessDenied);
         return 0;

@@ -137,13 +137,10 @@ std::shared_ptr<SharedBoard> SimulatedMachine::Board(std::string* error) {
             return nullptr;
         }
         // A save that fails, and a board's memory found damaged (the board then powered up
-        // afresh), are told on the debug channel and once on the terminal; the caller's
+        // afresh), are told on the debug channel, once per reason; the caller's
         // initialisation goes on with the board powered up.
         LinuxSystem& system = system_;
-        const auto report = [&system](const std::string& why) {
-            system.DriverDebug().DebugOutput(why.c_str());
-            system.WarnOnce(why);
-        };
+        const auto report = [&system](const std::string& why) { system.WarnOnce(why); };
         board->onStateError = report;
         board->onMemoryDamage = report;
         if (!board->MemoryDamage().empty()) {

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -206,8 +205,19 @@ LinuxSystem::LinuxSystem(SystemPaths paths, platform::Clock& clock, platform::Ui
 
 LinuxSystem::~LinuxSystem() = default;
 
+bool LinuxSystem::RootExists() {
+    struct stat st;
+    if (::stat(paths_.root.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        return true;
+    }
+    WarnOnce(HowToMakeRoot(paths_));
+    errno = ENOENT;
+    return false;
+}
+
 bool LinuxSystem::PrepareFolders() {
-    return MakeDirectories(paths_.DriversDirectory()) && MakeDirectories(paths_.StateDirectory());
+    return RootExists() && MakeDirectories(paths_.DriversDirectory()) &&
+           MakeDirectories(paths_.StateDirectory());
 }
 
 std::shared_ptr<MachineHardware> LinuxSystem::Hardware(const std::string& service, uint32_t* error,
@@ -246,6 +256,8 @@ void LinuxSystem::DropHardware() {
     real_.reset();
 }
 
+// A library says nothing on its host program's terminal by itself: the reason goes to the
+// debug channel, which EAPI_DEBUG opens.
 void LinuxSystem::WarnOnce(const std::string& text) {
     {
         std::lock_guard<std::mutex> guard(mutex_);
@@ -253,7 +265,7 @@ void LinuxSystem::WarnOnce(const std::string& text) {
             return;
         }
     }
-    std::fprintf(stderr, "eapi: %s\n", text.c_str());
+    driverDebug_.DebugOutput(("eapi: " + text).c_str());
 }
 
 }  // namespace platform::linux_backend

@@ -83,7 +83,12 @@ class LinuxSystem {
     platform::Clock& Clock() { return clock_; }
     platform::Ui& DriverDebug() { return driverDebug_; }
 
-    // Creates the root's folders (System32\Drivers, state); false when that is not possible.
+    // Whether the root is there. A root is made by installing a board into it, never on the
+    // spot: a mistyped EAPI_ROOT gets no machine of its own. When it is missing, the debug
+    // channel says how to make it and errno is set.
+    bool RootExists();
+    // Creates the root's folders (System32\Drivers, state) in a root that exists; false when
+    // that is not possible.
     bool PrepareFolders();
 
     // The hardware the root chose for the service's driver (for "HELVAC", the board's own
@@ -97,7 +102,8 @@ class LinuxSystem {
     // The clock simulated boards run on.
     platform::Clock& BoardClock() { return boardClock_; }
 
-    // A problem the user should hear about, on stderr, once per text.
+    // A problem the user hears about when they ask for it: on the debug channel, once per
+    // text.
     void WarnOnce(const std::string& text);
 
   private:

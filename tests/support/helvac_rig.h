@@ -21,8 +21,14 @@
 
 namespace testing_support {
 
+// The tree's root as the build names it: __FILE__ may be relative to the build folder (a
+// compiler cache rewrites the paths it is given below its base folder).
 inline std::string SourceRoot() {
+#ifdef EAPI_SOURCE_DIR
+    return EAPI_SOURCE_DIR;
+#else
     return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
+#endif
 }
 
 inline std::string DefaultBoardPath() {

@@ -29,9 +29,10 @@ TempRoot::~TempRoot() {
     }
 }
 
-RunResult RunProgram(const char* path, std::vector<std::string> args, const fs::path& root) {
+RunResult RunProgram(const char* path, std::vector<std::string> args, const fs::path& root,
+                     const fs::path& errFile) {
     RunResult result;
-    const fs::path errPath = root / "program.stderr";
+    const fs::path errPath = errFile.empty() ? root / "program.stderr" : errFile;
     int outPipe[2];
     if (pipe(outPipe) != 0) {
         return result;

@@ -45,8 +45,8 @@ struct RunResult {
 
 // Runs a program with EAPI_ROOT set to root and standard input from /dev/null (no
 // terminal). Standard error goes to a file in root so that a chatty library cannot block the
-// pipe.
+// pipe, or to `errFile` when given (a root that does not exist).
 RunResult RunProgram(const char* path, std::vector<std::string> args,
-                     const std::filesystem::path& root);
+                     const std::filesystem::path& root, const std::filesystem::path& errFile = {});
 
 }  // namespace testing_support

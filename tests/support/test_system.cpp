@@ -226,4 +226,13 @@ std::string TestSystem::ReadFile(const std::string& relative) const {
     return text.str();
 }
 
+std::string TestSystem::TakeDebugLines() {
+    std::string text;
+    for (const std::string& line : driverDebug.debug) {
+        text += line + "\n";
+    }
+    driverDebug.debug.clear();
+    return text;
+}
+
 }  // namespace testing_support

@@ -64,9 +64,12 @@ class TestSystem {
     std::string WriteFile(const std::string& relative, const std::string& contents);
     std::string ReadFile(const std::string& relative) const;
 
+    // What the drivers and the backends told the debug channel, one line each; emptied.
+    std::string TakeDebugLines();
+
     VirtualClock clock;
     RecordingUi ui;
-    RecordingUi driverDebug;  // the drivers' debug prints
+    RecordingUi driverDebug;  // the drivers' and the backends' debug prints
 
   private:
     std::string root_;

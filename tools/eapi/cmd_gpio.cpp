@@ -113,11 +113,41 @@ int Show(const ReadKind& kind, const GpioOptions& options, bool json) {
     return kExitOk;
 }
 
+// Why a level was refused, when it is because pins of `mask` are inputs: "pin 6 is an
+// input: ...". Empty when the direction cannot be read or no pin of the mask is an input.
+std::string InputPinsHint(EApiId_t id, uint32_t mask, std::optional<uint32_t> pin) {
+    uint32_t inputs = 0;
+    if (EApiGPIOGetDirection(id, mask, &inputs) != EAPI_STATUS_SUCCESS || (inputs & mask) == 0) {
+        return {};
+    }
+    if (pin) {
+        const std::string n = std::to_string(*pin);
+        return "pin " + n + " is an input: make it an output first (eapi gpio dir " + n + " out)";
+    }
+    std::string pins;
+    int count = 0;
+    for (uint32_t bit = 0; bit < kPins; ++bit) {
+        if ((inputs & mask) >> bit & 1) {
+            pins += (count++ == 0 ? "" : ", ") + std::to_string(bit);
+        }
+    }
+    return (count == 1 ? "pin " + pins + " of the mask is an input"
+                       : "pins " + pins + " of the mask are inputs") +
+           ": only outputs take a level (eapi gpio dir PIN out)";
+}
+
+int LevelRefused(EApiStatus_t status, EApiId_t id, uint32_t mask, std::optional<uint32_t> pin) {
+    return Failed("EApiGPIOSetLevel", status,
+                  status == EAPI_STATUS_INVALID_PARAMETER ? InputPinsHint(id, mask, pin) : "");
+}
+
 int SetLevel(const GpioOptions& options, uint32_t level) {
     if (const std::optional<uint32_t> pin = PinOf(options)) {
-        const EApiStatus_t status =
-            EApiGPIOSetLevel(EAPI_GPIO_GPIO_ID(*pin), EAPI_GPIO_GPIO_BITMASK, level);
-        return status == EAPI_STATUS_SUCCESS ? kExitOk : Failed("EApiGPIOSetLevel", status);
+        const EApiId_t id = EAPI_GPIO_GPIO_ID(*pin);
+        const EApiStatus_t status = EApiGPIOSetLevel(id, EAPI_GPIO_GPIO_BITMASK, level);
+        return status == EAPI_STATUS_SUCCESS
+                   ? kExitOk
+                   : LevelRefused(status, id, EAPI_GPIO_GPIO_BITMASK, pin);
     }
     uint32_t mask = 0;
     if (options.mask) {
@@ -139,7 +169,9 @@ int SetLevel(const GpioOptions& options, uint32_t level) {
         }
     }
     const EApiStatus_t status = EApiGPIOSetLevel(EAPI_ID_GPIO_BANK00, mask, level);
-    return status == EAPI_STATUS_SUCCESS ? kExitOk : Failed("EApiGPIOSetLevel", status);
+    return status == EAPI_STATUS_SUCCESS
+               ? kExitOk
+               : LevelRefused(status, EAPI_ID_GPIO_BANK00, mask, std::nullopt);
 }
 
 int SetDirection(const GpioOptions& options, uint32_t direction) {
@@ -197,14 +229,16 @@ CLI::Validator GpioTarget() {
         "");
 }
 
-CLI::Option* AddTargetAndMask(CLI::App* sub, GpioOptions& options) {
-    CLI::Option* target =
-        sub->add_option("PIN", options.target, "Pin 0 to 7, or 'bank' for all eight (default)")
-            ->transform(GpioTarget());
+// The pin or the bank; optional (the bank by default) unless `required`.
+void AddTargetAndMask(CLI::App* sub, GpioOptions& options, bool required) {
+    sub->add_option("PIN", options.target,
+                    required ? "Pin 0 to 7, or 'bank' for all eight"
+                             : "Pin 0 to 7, or 'bank' for all eight (the default)")
+        ->transform(GpioTarget())
+        ->required(required);
     sub->add_option("--mask", options.mask,
                     "Bank only: the pins to use, bit n = pin n (default: every pin the bank has)")
         ->transform(NumberIn(1, kBankBits, true));
-    return target;
 }
 
 // --mask picks pins of the bank; with a single pin it would be silently ignored.
@@ -225,7 +259,7 @@ void AddGpioCommands(CLI::App& app, Cli& cli) {
     auto get = std::make_shared<GpioOptions>();
     CLI::App* getCommand = AddCommand(gpio, "get", "Show the level of a pin or of the bank",
                                       "A pin reads 'high' or 'low'; the bank, one line per pin.");
-    AddTargetAndMask(getCommand, *get);
+    AddTargetAndMask(getCommand, *get, false);
     OnChosenWithLibrary(
         getCommand, cli, [get](bool json) { return Show(kLevelRead, *get, json); },
         [get] { return MaskFitsTarget(*get); });
@@ -236,7 +270,7 @@ void AddGpioCommands(CLI::App& app, Cli& cli) {
         "A pin takes high, low, 1 or 0; the library refuses an input pin. The bank takes a\n"
         "number, bit n for pin n (eapi gpio set bank 0x24); without --mask it goes to the pins\n"
         "that are outputs now.");
-    AddTargetAndMask(setCommand, *set)->required();
+    AddTargetAndMask(setCommand, *set, true);
     setCommand->add_option("LEVEL", set->value, "The level")->required();
     OnChosenWithLibrary(
         setCommand, cli, [set](bool) { return SetLevel(*set, set->toSet); },
@@ -247,7 +281,7 @@ void AddGpioCommands(CLI::App& app, Cli& cli) {
         gpio, "dir", "Show or set the direction of a pin or of the bank",
         "Without DIRECTION the direction is shown. A pin takes in or out (input, output, 1, 0);\n"
         "the bank takes a number, bit n for pin n, 1 = input (eapi gpio dir bank 0xC0).");
-    AddTargetAndMask(dirCommand, *dir);
+    AddTargetAndMask(dirCommand, *dir, false);
     dirCommand->add_option("DIRECTION", dir->value, "The direction to set (omit to show it)");
     OnChosenWithLibrary(
         dirCommand, cli,

@@ -87,6 +87,7 @@ int Run(int argc, char** argv) {
     app.fallthrough();  // --json also after the command's name
     Cli cli;
     app.add_flag("--json", cli.json, "Print what a command reads as one JSON document");
+    app.set_version_flag("--version", "eapi " EAPI_TOOL_VERSION);
     AddInfoCommand(app, cli);
     AddWatchdogCommands(app, cli);
     AddGpioCommands(app, cli);
@@ -100,6 +101,8 @@ int Run(int argc, char** argv) {
         return app.exit(help);
     } catch (const CLI::CallForAllHelp& help) {
         return app.exit(help);
+    } catch (const CLI::CallForVersion& version) {
+        return app.exit(version);
     } catch (const CLI::ParseError& error) {
         std::fprintf(stderr, "eapi: %s\nRun 'eapi --help' (or 'eapi COMMAND --help') for usage.\n",
                      error.what());

@@ -1,7 +1,8 @@
 // eapi-sim-install BOARD.json [PROFILE_FOLDER]   (or a profile file in that folder)
 //
-// Puts a simulated board on this machine (the system root named by EAPI_ROOT) and installs
-// the board support on it as the installer package does on a real board:
+// Puts a simulated board on this machine (the system root named by EAPI_ROOT, made when it
+// does not exist: this is the installer) and installs the board support on it as the
+// installer package does on a real board:
 //   1. the simulated board becomes the root's hardware (the root's hardware setting names its
 //      description; its firmware ROM carries the board marker);
 //   2. the drivers are copied into System32\Drivers;
@@ -12,7 +13,8 @@
 //      <board>.pro beside the description (sim/boards/sio-it87.pro for sio-it87.json), or the
 //      description's own folder when there is none.
 // Everything is checked before anything changes. Running it again brings the same machine
-// back; stored board state (storage areas, boot counter) is kept.
+// back; stored board state (storage areas, boot counter) is kept. Before each action a line
+// of its own names the service or the profile the action's own messages are about.
 #include <stdlib.h>
 
 #include <cstdio>
@@ -49,6 +51,24 @@ constexpr PackageDriver kDrivers[] = {
     {"helvac.sys", "HELVAC.cfg", false, true},
     {"sarnok.sys", "TOLMAR.cfg", true, false},
 };
+
+constexpr const char* kUsage = "usage: eapi-sim-install BOARD.json [PROFILE_FOLDER]\n";
+constexpr const char* kHelp = R"(
+Installs a simulated board into the system root (EAPI_ROOT, else /var/lib/eapi), as the
+installer package installs the board support on a real board: the board becomes the root's
+hardware, the drivers are copied into the root, Drubek installs and starts their services,
+and Quendal imports the board's profiles. The root is made when it does not exist. Everything
+is checked before anything changes; run again, it brings the same machine back and keeps the
+board's stored state (storage areas, boot counter).
+
+  BOARD.json      the board description (sim/boards/default.json in the source tree,
+                  /usr/share/velmar/boards/ once installed)
+  PROFILE_FOLDER  the folder holding the board's profiles EAPI_<id>.pro and <id>.pro (a
+                  profile file in it names it too); by default the folder <board>.pro beside
+                  the description, else the description's own folder
+
+Exit status: 0 installed, 1 a check or a step failed, 2 bad arguments.
+)";
 
 bool Fail(const std::string& what) {
     std::fprintf(stderr, "eapi-sim-install: %s\n", what.c_str());
@@ -185,8 +205,24 @@ bool CopyDrivers(const Plan& plan) {
     return true;
 }
 
+// The root is made by the installer, the only program that makes one.
+bool MakeRoot() {
+    const std::string root = platform::linux_backend::SystemPaths::Default().root;
+    std::error_code ec;
+    if (fs::is_directory(root, ec)) {
+        return true;
+    }
+    std::printf("Making the system root %s\n", root.c_str());
+    fs::create_directories(root, ec);
+    return !ec || Fail("cannot make the system root " + root + ": " + ec.message());
+}
+
 bool InstallServices(const Plan& plan, setup_host::ActionHost& host) {
     for (const PackageDriver* driver : plan.drivers) {
+        // The action's own messages do not say which driver they are about.
+        std::printf("Drubek: the %s service, from %s\n", fs::path(driver->config).stem().c_str(),
+                    driver->config);
+        std::fflush(stdout);
         host.SetCustomActionData((plan.package / driver->config).string());
         DrubekOutcome outcome;
         InstallDriverService(setup_host::ActionHost::kInstall, &outcome);
@@ -220,6 +256,12 @@ bool ImportProfiles(const Plan& plan, setup_host::ActionHost& host) {
     host.SetCustomActionData(folder.string());
     bool ok = true;
     for (const ProfileKind kind : {ProfileKind::kEapi, ProfileKind::kTolmar}) {
+        std::printf("Quendal: the %s %s\n",
+                    kind == ProfileKind::kEapi ? "board profile" : "TOLMAR configuration",
+                    (kind == ProfileKind::kEapi ? EapiProfileFileName(plan.boardId)
+                                                : TolmarProfileFileName(plan.boardId))
+                        .c_str());
+        std::fflush(stdout);
         QuendalOutcome outcome;
         ImportProfile(kind, setup_host::ActionHost::kInstall, &outcome);
         if (outcome.result != QuendalResult::kDone) {
@@ -230,6 +272,8 @@ bool ImportProfiles(const Plan& plan, setup_host::ActionHost& host) {
         std::printf("Board %s: %zu values imported from %s\n", outcome.boardId.c_str(),
                     outcome.values, file.c_str());
     }
+    std::printf("Quendal: removing the copy of the profile folder\n");
+    std::fflush(stdout);
     QuendalOutcome removed;
     RemoveProfileFolder(setup_host::ActionHost::kInstall, &removed);
     fs::remove_all(folder, ec);  // whatever the action left of our own copy
@@ -239,8 +283,19 @@ bool ImportProfiles(const Plan& plan, setup_host::ActionHost& host) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::printf("%s%s", kUsage, kHelp);
+            return 0;
+        }
+        if (arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "eapi-sim-install: unknown option %s\n%s", argv[i], kUsage);
+            return 2;
+        }
+    }
     if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: eapi-sim-install BOARD.json [PROFILE_FOLDER]\n");
+        std::fprintf(stderr, "%s", kUsage);
         return 2;
     }
     std::error_code ec;
@@ -271,7 +326,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     setup_host::ActionHost host;
-    if (!ChooseBoard(plan) || !CopyDrivers(plan) || !InstallServices(plan, host) ||
+    if (!MakeRoot() || !ChooseBoard(plan) || !CopyDrivers(plan) || !InstallServices(plan, host) ||
         !ImportProfiles(plan, host)) {
         return 1;
     }
