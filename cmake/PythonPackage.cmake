@@ -30,4 +30,7 @@ set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
     "python3 (>= 3.9), ${VELMAR_PYTHON_LIBRARY_PACKAGE} (= ${VELMAR_VERSION})")
 set(CPACK_DEBIAN_PYTHON_DESCRIPTION
-    "EAPI board support: the Velmar library from Python\n The velmar package: board strings and values in their units, the watchdog,\n GPIO, storage areas, I2C and the backlight through libvelmar.so.1, each\n failed status raised as an exception of its own; python3 -m velmar info.")
+    "EAPI board support: the Velmar library from Python
+The velmar package: board strings and values in their units, the watchdog,
+GPIO, storage areas, I2C and the backlight through libvelmar.so.1, each
+failed status raised as an exception of its own; python3 -m velmar info.")

@@ -22,7 +22,7 @@ version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackCon
 cpack --config "$build/CPackConfig.cmake" -B "$work/packages" >"$work/cpack.log" 2>&1 ||
     fail "cpack failed: $(cat "$work/cpack.log")"
 
-packages=(libvelmar1 libvelmar-dev velmar-tools)
+packages=(libvelmar1 libvelmar-dev velmar-tools python3-velmar)
 [ -z "$with_tembrol" ] || packages+=(tembrol)
 declare -A deb
 for package in "${packages[@]}"; do

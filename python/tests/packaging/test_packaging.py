@@ -54,7 +54,9 @@ def test_the_debian_package(tmp_path: Path) -> None:
 
     contents = run(["dpkg-deb", "-c", str(package)]).stdout
     files = sorted(line.split()[-1] for line in contents.splitlines() if not line.endswith("/"))
-    assert files == sorted(f"./{DIST_PACKAGES}/velmar/{name}" for name in MODULES + ["py.typed"])
+    documents = [f"./usr/share/doc/python3-velmar/{name}" for name in ("changelog.gz", "copyright")]
+    assert files == sorted([f"./{DIST_PACKAGES}/velmar/{name}" for name in MODULES + ["py.typed"]] +
+                           documents)
 
     # Unpacked, the package runs on a simulated board with the built library.
     tree = tmp_path / "tree"
