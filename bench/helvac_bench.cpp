@@ -13,8 +13,8 @@
 #include "drivers/helvac/helvac_ioctl.h"
 #include "platform/device_boundary.h"
 #include "sim/board.h"
-#include "sim/port_recorder.h"
 #include "tests/support/fakes.h"
+#include "tests/support/port_recorder.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "platform/device_boundary.h"
 #include "platform/kernel.h"
 #include "sim/board.h"
-#include "sim/port_recorder.h"
 #include "tests/support/fakes.h"
+#include "tests/support/port_recorder.h"
 
 namespace testing_support {
 

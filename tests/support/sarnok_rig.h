@@ -16,9 +16,9 @@
 #include "drivers/sarnok/tolmar_ioctl.h"
 #include "platform/device_boundary.h"
 #include "platform/kernel.h"
-#include "sim/port_recorder.h"
 #include "tests/support/fakes.h"
 #include "tests/support/helvac_rig.h"
+#include "tests/support/port_recorder.h"
 
 namespace testing_support {
 
