@@ -12,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/program_run.h"
+
 extern char** environ;
 
 namespace testing_support {
@@ -65,17 +67,10 @@ BackgroundProgram::BackgroundProgram(const char* path, std::vector<std::string> 
     }
     envStrings.push_back("EAPI_ROOT=" + root.string());
     envStrings.insert(envStrings.end(), environment.begin(), environment.end());
-    std::vector<char*> envp;
-    for (std::string& s : envStrings) {
-        envp.push_back(s.data());
-    }
-    envp.push_back(nullptr);
+    std::vector<char*> envp = SpawnList(envStrings);
     std::string program = path;
-    std::vector<char*> argv = {program.data()};
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
+    args.insert(args.begin(), program);
+    std::vector<char*> argv = SpawnList(args);
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
         pid_ = pid;

@@ -29,6 +29,15 @@ TempRoot::~TempRoot() {
     }
 }
 
+std::vector<char*> SpawnList(std::vector<std::string>& strings) {
+    std::vector<char*> list;
+    for (std::string& s : strings) {
+        list.push_back(s.data());
+    }
+    list.push_back(nullptr);
+    return list;
+}
+
 RunResult RunProgram(const char* path, std::vector<std::string> args, const fs::path& root,
                      const fs::path& errFile) {
     RunResult result;
@@ -53,17 +62,10 @@ RunResult RunProgram(const char* path, std::vector<std::string> args, const fs::
         }
     }
     envStrings.push_back("EAPI_ROOT=" + root.string());
-    std::vector<char*> envp;
-    for (std::string& s : envStrings) {
-        envp.push_back(s.data());
-    }
-    envp.push_back(nullptr);
+    std::vector<char*> envp = SpawnList(envStrings);
     std::string program = path;
-    std::vector<char*> argv = {program.data()};
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
+    args.insert(args.begin(), program);
+    std::vector<char*> argv = SpawnList(args);
 
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;

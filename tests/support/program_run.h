@@ -49,4 +49,8 @@ struct RunResult {
 RunResult RunProgram(const char* path, std::vector<std::string> args,
                      const std::filesystem::path& root, const std::filesystem::path& errFile = {});
 
+// The null-terminated list of C strings that posix_spawn takes for an argument vector or an
+// environment, pointing into `strings` (which must outlive it).
+std::vector<char*> SpawnList(std::vector<std::string>& strings);
+
 }  // namespace testing_support
