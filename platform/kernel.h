@@ -86,6 +86,8 @@ class KernelHost {
     virtual KernelRegistry& Registry() = 0;
     virtual void DelayMs(uint32_t ms) = 0;
     virtual void DebugPrint(const char* text) = 0;
+    // Whether anything shows DebugPrint's texts: a driver may skip formatting them.
+    virtual bool DebugListening() { return true; }
     // IoCreateDevice + IoCreateSymbolicLink: the device becomes openable as "\\.\<linkName>".
     virtual NtStatus PublishDevice(const char* deviceName, const char* linkName,
                                    uint32_t deviceType, DriverCore* core) = 0;

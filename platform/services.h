@@ -110,6 +110,8 @@ class Ui {
     virtual ~Ui() = default;
     virtual int ShowMessage(const char* text, const char* caption, uint32_t flags) = 0;
     virtual void DebugOutput(const char* text) = 0;
+    // Whether anything shows the debug channel: a caller may skip building a text nobody sees.
+    virtual bool DebugListening() { return true; }
 };
 
 // Sleeping and a millisecond time base. Tests replace it with a virtual clock.

@@ -295,7 +295,9 @@ void BoardMemory::lock() {
     bool afresh = false;
     if (mapped_) {
         const uint64_t now = clock_->NowMs();
-        if (sizeCheckedMs_.exchange(now, std::memory_order_relaxed) != now) {
+        // A plain load first: most requests fall in a millisecond already checked.
+        if (sizeCheckedMs_.load(std::memory_order_relaxed) != now &&
+            sizeCheckedMs_.exchange(now, std::memory_order_relaxed) != now) {
             afresh = CutShort() && RestoreSize();
         }
     }

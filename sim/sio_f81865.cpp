@@ -127,13 +127,11 @@ uint32_t F81865Chip::FanRpm(int fan) const {
 
 uint8_t F81865Chip::ReadMonitor(uint8_t reg) {
     for (int fan = 0; fan < kFanCount; ++fan) {
+        if (reg != kFans[fan].low && reg != kFans[fan].high) {
+            continue;
+        }
         const uint16_t count = TachCount(FanRpm(fan), kTachClock, 1, 0x0FFF);
-        if (reg == kFans[fan].low) {
-            return static_cast<uint8_t>(count);
-        }
-        if (reg == kFans[fan].high) {
-            return static_cast<uint8_t>(count >> 8);
-        }
+        return static_cast<uint8_t>(reg == kFans[fan].low ? count : count >> 8);
     }
     return state_.monitor.regs[0][reg];
 }

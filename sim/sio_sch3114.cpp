@@ -116,13 +116,11 @@ uint32_t Sch3114Chip::FanRpm(int fan) const {
 
 uint8_t Sch3114Chip::ReadMonitor(uint8_t reg) {
     for (int fan = 0; fan < kFanCount; ++fan) {
+        if (reg != kFans[fan].low && reg != kFans[fan].high) {
+            continue;
+        }
         const uint16_t count = TachCount(FanRpm(fan), kTachClock, 1, 0xFFFF);
-        if (reg == kFans[fan].low) {
-            return static_cast<uint8_t>(count);
-        }
-        if (reg == kFans[fan].high) {
-            return static_cast<uint8_t>(count >> 8);
-        }
+        return static_cast<uint8_t>(reg == kFans[fan].low ? count : count >> 8);
     }
     return state_.monitor.regs[0][reg];
 }

@@ -96,6 +96,23 @@ TEST_F(SarnokHwmModelTest, WinbondDivisorFromThreeRegisters) {
     EXPECT_EQ(chip.state.monitor.regs[0][0x4E] & 0x07, 0) << "left in another bank";
 }
 
+// Nobody shows the debug channel: the record is the same and nothing is traced; a listener that
+// comes later sees the next request's traces.
+TEST_F(SarnokHwmModelTest, TracesOnlyWhileSomebodyListens) {
+    sim::W83627& chip = PutW83627(0x88);
+    chip.state.monitor.regs[0][0x47] = 0x50;
+    chip.state.monitor.regs[0][0x5D] = 0x20;
+    chip.state.monitor.fanFullRpm[0] = 281;
+    rig.host.listening = false;
+    Load(kChipW83627);
+    const Record quiet = Data();
+    EXPECT_EQ(Fan(quiet, 1), 281u);
+    EXPECT_TRUE(rig.host.traces.empty());
+    rig.host.listening = true;
+    EXPECT_EQ(Data(), quiet);
+    EXPECT_EQ(rig.host.traces.back(), "W83627GetHwmData-\n");
+}
+
 // What each member reads for a fan at a given speed, stopped fans included.
 TEST_F(SarnokHwmModelTest, FanSpeedsAndStoppedCounts) {
     struct Case {

@@ -127,6 +127,7 @@ Tolmar::Tolmar(kernel::KernelHost& host)
       ports_(host.Ports()) {}
 
 void Tolmar::BindFamilies() {
+    askListening_ = true;
     hwm = nullptr;
     wdt = nullptr;
     dio = nullptr;
@@ -136,6 +137,13 @@ void Tolmar::BindFamilies() {
 }
 
 void Tolmar::Trace(const char* format, int32_t a, int32_t b, int32_t c, int32_t d) {
+    if (askListening_) {
+        tracing_ = host_.DebugListening();
+        askListening_ = false;
+    }
+    if (!tracing_) {
+        return;
+    }
     const int32_t args[] = {a, b, c, d};
     char text[160];
     drivers::FormatTrace(text, sizeof text, format, args, 4);
@@ -156,6 +164,7 @@ NtStatus Tolmar::Admit(const drivers::ControlRule& rule, const Request& request)
 }
 
 NtStatus Tolmar::Control(const drivers::ControlRule&, Request& request) {
+    askListening_ = true;
     uint8_t* buffer = request.buffer;
     uint32_t count = 0;  // bytes this code returns on success
     switch (request.code) {

@@ -123,6 +123,11 @@ class Tolmar : public drivers::DeviceFrame {
 
   private:
     kernel::KernelHost& host_;
+    // Whether the debug channel is shown, asked at the first trace of a load or a request: a
+    // request may trace every register it reads, and formatting costs more than the port
+    // accesses.
+    bool askListening_ = true;
+    bool tracing_ = true;
     kernel::PortIo& ports_;
 };
 

@@ -45,6 +45,7 @@ class LinuxUi : public platform::Ui {
   public:
     int ShowMessage(const char* text, const char* caption, uint32_t flags) override;
     void DebugOutput(const char* text) override;
+    bool DebugListening() override;
 };
 
 // HKEY_LOCAL_MACHINE over the store file.

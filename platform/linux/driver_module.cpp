@@ -202,6 +202,10 @@ void DriverModule::DebugPrint(const char* text) {
     system_.DriverDebug().DebugOutput(text != nullptr ? text : "");
 }
 
+bool DriverModule::DebugListening() {
+    return system_.DriverDebug().DebugListening();
+}
+
 // The device becomes openable once the load has returned it to the namespace, so a driver
 // publishes from its DriverEntry only.
 win::NtStatus DriverModule::PublishDevice(const char*, const char* linkName, uint32_t,

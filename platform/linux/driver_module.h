@@ -66,6 +66,7 @@ class DriverModule : public kernel::KernelHost {
     kernel::KernelRegistry& Registry() override { return registry_; }
     void DelayMs(uint32_t ms) override;
     void DebugPrint(const char* text) override;
+    bool DebugListening() override;
     win::NtStatus PublishDevice(const char* deviceName, const char* linkName, uint32_t deviceType,
                                 kernel::DriverCore* core) override;
     void WithdrawDevice(const char* linkName) override;

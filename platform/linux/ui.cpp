@@ -29,10 +29,15 @@ int LinuxUi::ShowMessage(const char* text, const char* caption, uint32_t) {
 }
 
 void LinuxUi::DebugOutput(const char* text) {
-    const char* enabled = std::getenv("EAPI_DEBUG");
-    if (enabled != nullptr && enabled[0] != '\0' && text != nullptr) {
+    if (DebugListening() && text != nullptr) {
         PrintLine(text);
     }
+}
+
+// Read at every use: a program may turn the channel on or off while it runs.
+bool LinuxUi::DebugListening() {
+    const char* enabled = std::getenv("EAPI_DEBUG");
+    return enabled != nullptr && enabled[0] != '\0';
 }
 
 }  // namespace platform::linux_backend

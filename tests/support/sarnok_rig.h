@@ -83,6 +83,7 @@ class SarnokHost : public kernel::KernelHost {
         clock.SleepMs(ms);
     }
     void DebugPrint(const char* text) override { traces.emplace_back(text); }
+    bool DebugListening() override { return listening; }
     win::NtStatus PublishDevice(const char* deviceName, const char* linkName, uint32_t deviceType,
                                 kernel::DriverCore* core) override {
         published.push_back(std::string(deviceName) + "|" + linkName + "|" +
@@ -96,6 +97,7 @@ class SarnokHost : public kernel::KernelHost {
     void WithdrawDevice(const char* linkName) override { withdrawn.push_back(linkName); }
 
     VirtualClock clock;
+    bool listening = true;  // whether the debug channel is shown
     RecordingLock lock;
     FakeKernelRegistry registry;
     std::vector<std::string> traces;
