@@ -14,17 +14,11 @@
 
 #include "platform/services.h"
 #include "sim/ec_mailbox.h"
+#include "sim/gpio_wire.h"
 #include "sim/i2c_devices.h"
 #include "sim/state_check.h"
 
 namespace sim {
-
-// What an input pin sees from outside the board.
-struct GpioWire {
-    enum class Kind : uint8_t { kFloat, kHigh, kLow, kLoop };
-    Kind kind = Kind::kFloat;  // a floating pin reads high through its pull-up
-    uint8_t source = 0;        // kLoop: the pin that drives this one
-};
 
 // What the EC keeps across power cycles.
 struct EcNvState {
