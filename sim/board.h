@@ -12,14 +12,15 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/kernel.h"
 #include "platform/services.h"
+#include "sim/board_description.h"
 #include "sim/board_memory.h"
+#include "sim/board_state_file.h"
 #include "sim/ec_firmware.h"
 #include "sim/ec_mailbox.h"
 #include "sim/i2c_devices.h"
@@ -55,10 +56,6 @@ class Display {
   private:
     DisplayState own_;
     DisplayState* s_ = &own_;
-};
-
-struct BaseBoardStrings {
-    std::string manufacturer, product, serialNumber, version;
 };
 
 class Board {
@@ -138,8 +135,6 @@ class Board {
     std::function<void(const std::string&)> onMemoryDamage;
 
   private:
-    friend class BoardLoader;  // reads the description and the state file
-
     // The board's clock: the caller's, never going back for this board.
     class BoardClock : public platform::Clock {
       public:
@@ -162,6 +157,8 @@ class Board {
     };
 
     explicit Board(platform::Clock& clock);
+    // Builds the board the description gives, in the process's own memory.
+    void Assemble(const BoardDescription& description);
     // Points every chip at the board's memory.
     void BindChips();
     template <class Chip>
@@ -170,9 +167,9 @@ class Board {
     void SaveNv(NvPart part);
     void SaveEeprom(uint8_t address);
     // Writes the state file with `change` made to what it holds now, and the meter.
-    bool WriteState(const std::function<void(nlohmann::json&)>& change);
-    void PutAllState(nlohmann::json& state);
-    void RemoveStaleTemporaries() const;
+    bool WriteState(const StateChange& change);
+    // The EEPROMs whose contents the state file keeps.
+    std::vector<SavedEeprom> SavedEeproms();
 
     std::unique_ptr<BoardMemory> memory_;
     BoardClock clock_;

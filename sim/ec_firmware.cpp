@@ -198,23 +198,15 @@ uint8_t EcFirmware::GpioLevels() const {
 }
 
 uint8_t EcFirmware::GpioInputLevel(uint8_t pin) const {
-    const GpioWire& wire = wiring[pin];
-    switch (wire.kind) {
-        case GpioWire::Kind::kHigh:
-            return 1;
-        case GpioWire::Kind::kLow:
-            return 0;
-        case GpioWire::Kind::kLoop: {
-            const uint8_t source = wire.source;
-            const bool driven =
-                source < 8 && source != pin && (s_->regs[kGpioDirection] & (1u << source)) == 0;
-            // An undriven loop floats and reads high through the pull-up.
-            return driven ? (s_->regs[kGpioLevel] >> source) & 1u : 1;
+    // A loop is driven by another pin of the EC set as an output.
+    const auto outputOf = [this, pin](int source, bool* latch) {
+        if (source >= 8 || source == pin || (s_->regs[kGpioDirection] & (1u << source)) != 0) {
+            return false;
         }
-        case GpioWire::Kind::kFloat:
-        default:
-            return 1;
-    }
+        *latch = ((s_->regs[kGpioLevel] >> source) & 1u) != 0;
+        return true;
+    };
+    return WiredLevel(wiring[pin], outputOf) ? 1 : 0;
 }
 
 // The transfer runs on the bus for i2cTransferMs of board time; meanwhile the command

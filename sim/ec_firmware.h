@@ -14,17 +14,11 @@
 
 #include "platform/services.h"
 #include "sim/ec_mailbox.h"
+#include "sim/gpio_wire.h"
 #include "sim/i2c_devices.h"
 #include "sim/state_check.h"
 
 namespace sim {
-
-// What an input pin sees from outside the board.
-struct GpioWire {
-    enum class Kind : uint8_t { kFloat, kHigh, kLow, kLoop };
-    Kind kind = Kind::kFloat;  // a floating pin reads high through its pull-up
-    uint8_t source = 0;        // kLoop: the pin that drives this one
-};
 
 // What the EC keeps across power cycles.
 struct EcNvState {
@@ -142,8 +136,10 @@ class EcFirmware : public EcRegisters {
     std::array<GpioWire, 8> wiring;
     // The longest a transfer or a storage command may be described to take.
     static constexpr uint32_t kMaxCommandMs = 60000;
-    uint32_t i2cTransferMs = 10;      // board time from the start to the end of a transfer
-    uint32_t storageCommandMs = 150;  // board time an opening or commit command takes
+    static constexpr uint32_t kDefaultI2cTransferMs = 10;
+    static constexpr uint32_t kDefaultStorageCommandMs = 150;
+    uint32_t i2cTransferMs = kDefaultI2cTransferMs;  // board time from start to end of a transfer
+    uint32_t storageCommandMs = kDefaultStorageCommandMs;  // an opening or commit command's time
     EcFirmwareFaults faults;
 
     // For tests; each brings time up to date first, as a register access does.

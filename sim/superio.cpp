@@ -99,22 +99,6 @@ void AttachedDevice::Detach() {
     }
 }
 
-bool WiredLevel(const GpioWire& wire, const std::function<bool(int pin, bool* latch)>& outputOf) {
-    switch (wire.kind) {
-        case GpioWire::Kind::kHigh:
-            return true;
-        case GpioWire::Kind::kLow:
-            return false;
-        case GpioWire::Kind::kLoop: {
-            bool latch = true;
-            return outputOf(wire.source, &latch) ? latch : true;
-        }
-        case GpioWire::Kind::kFloat:
-            break;
-    }
-    return true;
-}
-
 uint8_t PortLevels(const SioPins& pins, int port, uint8_t outputs, uint8_t latch,
                    const std::function<bool(int pin, bool* latch)>& outputOf) {
     uint8_t levels = latch & outputs;

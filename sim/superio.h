@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "platform/services.h"
-#include "sim/ec_firmware.h"
+#include "sim/gpio_wire.h"
 #include "sim/port_space.h"
 #include "sim/state_check.h"
 
@@ -114,10 +114,6 @@ struct SioPins {
     GpioWire wiring[kPorts * 8] = {};
 };
 
-// What an input pin reads from its wire: high, low, floating (1 through its pull-up), or the
-// latch of the pin it is looped from while that pin is an output (floating otherwise).
-// `outputOf(pin, &latch)` tells whether a pin of the chip drives and at which level.
-bool WiredLevel(const GpioWire& wire, const std::function<bool(int pin, bool* latch)>& outputOf);
 // Levels of a port's eight pins: the latch where `outputs` has a bit, the wire elsewhere.
 uint8_t PortLevels(const SioPins& pins, int port, uint8_t outputs, uint8_t latch,
                    const std::function<bool(int pin, bool* latch)>& outputOf);
