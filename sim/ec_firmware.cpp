@@ -110,13 +110,6 @@ bool EcFirmware::NvIntact() const {
     return s_->nvSeal == NvSeal(*s_);
 }
 
-EcNvState EcFirmware::Nv() {
-    Advance();
-    EcNvState now = s_->nv;
-    now.runningTimeSeconds = RunningSeconds();
-    return now;
-}
-
 bool EcFirmware::WatchdogRunning() {
     Advance();
     return s_->watchdogRunning;

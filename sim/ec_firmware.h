@@ -122,8 +122,6 @@ class EcFirmware : public EcRegisters {
 
     // Does what is due by the board's time now (a transfer, a storage command, a reset).
     void BringUpToTime() { Advance(); }
-    // The non-volatile state as it stands now, running-time meter included.
-    EcNvState Nv();
     // The running-time meter now, without bringing anything else up to date.
     uint64_t RunningTimeSeconds() const { return RunningSeconds(); }
     // Whether the non-volatile state is as the firmware last left it (its checksum holds).
