@@ -422,12 +422,12 @@ class Machine {
     // The board powered up afresh, its drivers loaded (their entries run) in the root.
     void PowerUp(size_t setup) {
         Install(setup);
-        helvac_ = Load(platform::linux_backend::kEcService, &helvacPorts_);
+        helvac_ = Load(&helvacPorts_);
         if (!win::NtSuccess(helvac::HelvacDriverEntry(helvac_.get()))) {
             Finding("HELVAC does not load");
         }
         if (kSetups[setup].tolmar) {
-            tolmar_ = Load(sarnok::kServiceName, &tolmarPorts_);
+            tolmar_ = Load(&tolmarPorts_);
             if (!win::NtSuccess(sarnok::TolmarDriverEntry(tolmar_.get()))) {
                 Finding("TOLMAR does not load");
             }
@@ -499,12 +499,12 @@ class Machine {
         installed_ = setup;
     }
 
-    // The kernel host of a service's driver over the root's hardware.
-    std::unique_ptr<ServingHost> Load(const char* service, std::shared_ptr<kernel::PortIo>* ports) {
+    // The kernel host of a driver over the root's hardware.
+    std::unique_ptr<ServingHost> Load(std::shared_ptr<kernel::PortIo>* ports) {
         uint32_t error = 0;
         std::string why;
         const std::shared_ptr<platform::linux_backend::MachineHardware> hardware =
-            system_->Backend().system.Hardware(service, &error, &why);
+            system_->Backend().system.Hardware(&error, &why);
         *ports = hardware == nullptr ? nullptr : hardware->Ports(&error, &why);
         if (*ports == nullptr) {
             Finding("the board does not load: " + why);

@@ -71,7 +71,7 @@ TEST_F(BaseBoardTest, NoDmiFailsTheQuery) {
 
 TEST_F(BaseBoardTest, SimulatedBoardStrings) {
     system.WriteFile("sys/class/dmi/id/board_vendor", "Real Maker\n");
-    ASSERT_TRUE(system.SetServiceParameter("HELVAC", "Board", TestSystem::DefaultBoard()));
+    ASSERT_TRUE(system.UseSimulatedBoard(TestSystem::DefaultBoard()));
     EXPECT_EQ(Query("Manufacturer").text, "Simulated Boards");
     EXPECT_EQ(Query("Product").text, "SIM-EC-1");
     EXPECT_EQ(Query("SerialNumber").text, "SIM-000001");
@@ -79,7 +79,7 @@ TEST_F(BaseBoardTest, SimulatedBoardStrings) {
     EXPECT_EQ(Query("Version").result, PropertyResult::kText);
 
     // A board that does not load makes the query fail rather than answer for another board.
-    ASSERT_TRUE(system.SetServiceParameter("HELVAC", "Board", "missing.json"));
+    ASSERT_TRUE(system.UseSimulatedBoard("missing.json"));
     system.TakeDebugLines();
     std::vector<Object> objects;
     EXPECT_FALSE(Board().QueryProperty("Manufacturer", &objects));

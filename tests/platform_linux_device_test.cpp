@@ -217,7 +217,7 @@ TEST_F(DeviceIoTest, LibraryInstallsTheDriverItself) {
     if (!std::filesystem::exists(beside)) {
         GTEST_SKIP() << "helvac.sys is not beside the test program";
     }
-    ASSERT_TRUE(system.SetServiceParameter("HELVAC", "Board", TestSystem::DefaultBoard()));
+    ASSERT_TRUE(system.UseSimulatedBoard(TestSystem::DefaultBoard()));
 
     const win::Handle ec = HelvacOpenDevice();
     ASSERT_TRUE(win::IsUsable(ec)) << platform::GetLastError();
@@ -268,15 +268,7 @@ TEST_F(DeviceIoTest, RealPortsOnlyWhenTheRootChoseThem) {
     EXPECT_FALSE(system.Backend().device.IsLoaded("PORTDRV"));
 
     // Chosen on purpose: the loader opens the ports, then finds no module in the file.
-    platform::RegKey key = 0;
-    ASSERT_EQ(system.Backend().registry.CreateKey(
-                  "SYSTEM\\CurrentControlSet\\Control\\BoardHardware", &key),
-              0u);
-    const char real[] = "real";
-    ASSERT_EQ(system.Backend().registry.SetValue(
-                  key, "Machine", win::kRegSz, reinterpret_cast<const uint8_t*>(real), sizeof real),
-              0u);
-    system.Backend().registry.CloseKey(key);
+    ASSERT_TRUE(system.ChooseRealMachine());
     EXPECT_EQ(Devices().Open("\\\\.\\PORTDRV", kAnyRw, 0, win::kOpenExisting), win::kInvalidHandle);
     EXPECT_EQ(platform::GetLastError(), 193u);  // ERROR_BAD_EXE_FORMAT
     EXPECT_NE(system.TakeDebugLines().find("cannot load the PORTDRV driver"), std::string::npos);
@@ -296,7 +288,7 @@ TEST_F(DeviceIoTest, RealPortsOnlyWhenTheRootChoseThem) {
 TEST_F(DeviceIoTest, BoardThatDoesNotLoadFailsTheStartAndTheLoad) {
     system.WriteFile("Windows/System32/Drivers/simdrv.sys", "module");
     ASSERT_TRUE(system.CreateDriverService("SIMDRV", "System32\\Drivers\\simdrv.sys"));
-    ASSERT_TRUE(system.SetServiceParameter("SIMDRV", "Board", "boards/missing.json"));
+    ASSERT_TRUE(system.UseSimulatedBoard("boards/missing.json"));
 
     system.TakeDebugLines();
     EXPECT_FALSE(StartService(system, "SIMDRV"));

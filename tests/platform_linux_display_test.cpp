@@ -149,10 +149,10 @@ TEST_F(DisplayDeviceTest, FineBacklightInPercent) {
     EXPECT_EQ(Query(lcd), 33);
 }
 
-// With the EC driver's service naming a simulated board, the LCD is that board's panel.
+// On a root that runs on a simulated board, the LCD is that board's panel.
 TEST_F(DisplayDeviceTest, SimulatedBoardDisplay) {
     MakeBacklight("intel_backlight", 10, 5);  // present, but the board's panel wins
-    ASSERT_TRUE(system.SetServiceParameter("HELVAC", "Board", TestSystem::DefaultBoard()));
+    ASSERT_TRUE(system.UseSimulatedBoard(TestSystem::DefaultBoard()));
     const win::Handle lcd = OpenLcd();
     ASSERT_TRUE(win::IsUsable(lcd)) << platform::GetLastError();
     EXPECT_EQ(Levels(lcd), Range(100));

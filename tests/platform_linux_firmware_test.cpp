@@ -26,7 +26,7 @@ TEST(FirmwareWindow, SimulatedBoardsCarryTheMarkerTheirDescriptionGives) {
     EXPECT_FALSE(system.Backend().firmware.Read(&window, &error));
     EXPECT_NE(error.find("does not say which hardware it runs on"), std::string::npos) << error;
 
-    ASSERT_TRUE(system.SetServiceParameter("HELVAC", "Board", TestSystem::DefaultBoard()));
+    ASSERT_TRUE(system.UseSimulatedBoard(TestSystem::DefaultBoard()));
     ASSERT_TRUE(system.Backend().firmware.Read(&window, &error)) << error;
     ASSERT_EQ(window.size(), 0x10000u);
     const size_t marker = Find(window, "$$ZEP-SIM1");
@@ -51,7 +51,7 @@ TEST(FirmwareWindow, SimulatedBoardsCarryTheMarkerTheirDescriptionGives) {
         SCOPED_TRACE(c.firmware);
         const std::string board =
             system.WriteFile("boards/b.json", std::string("{") + c.firmware + "}");
-        ASSERT_TRUE(system.SetServiceParameter("HELVAC", "Board", board));
+        ASSERT_TRUE(system.UseSimulatedBoard(board));
         error.clear();
         const bool read = system.Backend().firmware.Read(&window, &error);
         EXPECT_EQ(read, c.error[0] == '\0') << error;

@@ -39,12 +39,12 @@ class ServiceControlTest : public ::testing::Test {
     }
 
     // A driver file that loads: helvac.sys on the default simulated board.
-    void InstallDriver(const char* service, const std::string& file) {
+    void InstallDriver(const std::string& file) {
         ASSERT_FALSE(TestSystem::HelvacModule().empty()) << "no helvac.sys in this build";
         std::filesystem::create_directories(std::filesystem::path(file).parent_path());
         std::filesystem::copy_file(TestSystem::HelvacModule(), file,
                                    std::filesystem::copy_options::overwrite_existing);
-        ASSERT_TRUE(system.SetServiceParameter(service, "Board", TestSystem::DefaultBoard()));
+        ASSERT_TRUE(system.UseSimulatedBoard(TestSystem::DefaultBoard()));
     }
     std::string DriverFile(const char* name) {
         return system.Root() + "/Windows/System32/Drivers/" + name;
@@ -108,7 +108,7 @@ TEST_F(ServiceControlTest, DriverServiceLifeAndErrors) {
          win::kErrorServiceNotActive},
         {"driver installed",
          [&] {
-             InstallDriver("DEMO", DriverFile("demo.sys"));
+             InstallDriver(DriverFile("demo.sys"));
              return true;
          },
          true, 0},
@@ -149,7 +149,7 @@ TEST_F(ServiceControlTest, DriverServiceLifeAndErrors) {
 // What one process starts runs for the next one.
 TEST_F(ServiceControlTest, RunningStateIsSharedThroughTheStore) {
     const ScHandle service = CreateDriver("DEMO", "System32\\Drivers\\demo.sys");
-    InstallDriver("DEMO", DriverFile("demo.sys"));
+    InstallDriver(DriverFile("demo.sys"));
     ASSERT_TRUE(Scm().Start(service));
     EXPECT_EQ(Stored("DEMO", "CurrentState"), 4);
 
@@ -230,7 +230,7 @@ TEST_F(ServiceControlTest, ImagePathsOfEveryForm) {
         const std::string name = "S" + std::to_string(n++);
         const ScHandle service = CreateDriver(name.c_str(), image);
         ASSERT_NE(service, 0) << image;
-        InstallDriver(name.c_str(), DriverFile("helvac.sys"));
+        InstallDriver(DriverFile("helvac.sys"));
         EXPECT_TRUE(Scm().Start(service)) << image << " error " << platform::GetLastError();
         Scm().CloseServiceHandle(service);
         system.ResetDevices();  // one driver module of that file at a time

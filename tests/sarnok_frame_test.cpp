@@ -552,8 +552,7 @@ TEST(SarnokModule, LoadsFromTheStartedTolmarService) {
     std::string error;
     ASSERT_TRUE(system.CreateDriverService("TOLMAR", "System32\\Drivers\\sarnok.sys", &error))
         << error;
-    ASSERT_TRUE(
-        system.SetServiceParameter("TOLMAR", "Board", testing_support::TestSystem::DefaultBoard()));
+    ASSERT_TRUE(system.UseSimulatedBoard(testing_support::TestSystem::DefaultBoard()));
     // A watchdog on a chip type no member serves: read from the store, it stays unbound.
     platform::Registry& registry = backend.registry;
     platform::RegKey key = 0;

@@ -37,10 +37,10 @@ class SetupEndToEnd : public ::testing::Test {
         }
     }
 
-    // The simulated board as the machine's hardware: the EC driver's service names its
+    // The simulated board as the machine's hardware: the root's hardware setting names its
     // description, whose firmware ROM carries the board marker.
     void ChooseDefaultBoard() {
-        ASSERT_TRUE(system_.SetServiceParameter("HELVAC", "Board", TestSystem::DefaultBoard()));
+        ASSERT_TRUE(system_.UseSimulatedBoard(TestSystem::DefaultBoard()));
     }
 
     RunResult Run(const char* program, std::vector<std::string> args) {

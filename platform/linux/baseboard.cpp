@@ -48,7 +48,7 @@ bool LinuxBaseBoard::QueryProperty(const char* property, std::vector<Object>* ob
     uint32_t error = 0;
     std::string why;
     BaseBoardObjects strings;
-    const std::shared_ptr<MachineHardware> hardware = system_.Hardware(kEcService, &error, &why);
+    const std::shared_ptr<MachineHardware> hardware = system_.Hardware(&error, &why);
     if (hardware == nullptr || !hardware->ReadBaseBoard(&strings, &why)) {
         if (!why.empty()) {
             system_.WarnOnce("no base-board strings: " + why);

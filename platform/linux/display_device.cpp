@@ -71,7 +71,7 @@ class DisplayDevice : public kernel::DriverCore {
 
 std::unique_ptr<kernel::DriverCore> MakeDisplayDevice(LinuxSystem& system, uint32_t* error) {
     std::string why;
-    const std::shared_ptr<MachineHardware> hardware = system.Hardware(kEcService, error, &why);
+    const std::shared_ptr<MachineHardware> hardware = system.Hardware(error, &why);
     std::unique_ptr<Backlight> backlight =
         hardware == nullptr ? nullptr : hardware->OpenBacklight(error, &why);
     if (backlight == nullptr) {

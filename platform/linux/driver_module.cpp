@@ -132,7 +132,7 @@ std::unique_ptr<DriverModule> DriverModule::Load(LinuxSystem& system,
     // Its hardware first: without it the driver is not started at all. The real ports only
     // when the root chose the real machine, never by default.
     std::string reason;
-    module->hardware_ = system.Hardware(service, error, &reason);
+    module->hardware_ = system.Hardware(error, &reason);
     module->ports_ =
         module->hardware_ == nullptr ? nullptr : module->hardware_->Ports(error, &reason);
     if (module->ports_ == nullptr) {

@@ -9,7 +9,7 @@ namespace platform::linux_backend {
 bool LinuxFirmware::Read(std::vector<uint8_t>* window, std::string* error) {
     // The firmware belongs to the board the EC driver runs on.
     uint32_t code = 0;
-    const std::shared_ptr<MachineHardware> hardware = system_.Hardware(kEcService, &code, error);
+    const std::shared_ptr<MachineHardware> hardware = system_.Hardware(&code, error);
     return hardware != nullptr && hardware->ReadFirmwareWindow(window, error);
 }
 

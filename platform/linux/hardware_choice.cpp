@@ -1,40 +1,47 @@
 #include "platform/linux/hardware_choice.h"
 
 #include <memory>
+#include <vector>
 
 namespace platform::linux_backend {
 
-HardwareChoice ChooseHardware(LinuxSystem& system, const std::string& service) {
+HardwareChoice ChooseHardware(LinuxSystem& system) {
     HardwareChoice choice;
     std::shared_ptr<const RegistryImage> image;
     if (system.Store().Read(&image) != win::kErrorSuccess) {
         return choice;
     }
-    if (const RegKeyNode* root = image->Find(kHardwareKey)) {
-        const std::string machine = FoldCase(root->ReadText(kMachineValue));
+    std::string board;
+    if (const RegKeyNode* setting = image->Find(kHardwareKey)) {
+        const std::string machine = FoldCase(setting->ReadText(kMachineValue));
         if (machine == FoldCase(kMachineReal)) {
             choice.machine = Machine::kReal;
             return choice;
         }
-        const std::string board = root->ReadText(kBoardValue);
-        if (machine == FoldCase(kMachineSimulated) && !board.empty()) {
-            choice.machine = Machine::kSimulated;
-            choice.board = system.Paths().ResolveBoardPath(board);
-            return choice;
+        if (machine == FoldCase(kMachineSimulated)) {
+            board = setting->ReadText(kBoardValue);
         }
+    } else {
+        board = LegacyServiceBoard(*image);
     }
-    // A root set up before the setting: the service's own Parameters\Board, else the one the
-    // EC board's installation gave HELVAC (the root's one board).
-    for (const std::string& named : {service, std::string(kEcService)}) {
-        const RegKeyNode* parameters = image->Find(ServiceKeyPath(named) + "\\Parameters");
-        const std::string board = parameters == nullptr ? "" : parameters->ReadText(kBoardValue);
-        if (!board.empty()) {
-            choice.machine = Machine::kSimulated;
-            choice.board = system.Paths().ResolveBoardPath(board);
-            return choice;
-        }
+    if (!board.empty()) {
+        choice.machine = Machine::kSimulated;
+        choice.board = system.Paths().ResolveBoardPath(board);
     }
     return choice;
+}
+
+std::string LegacyServiceBoard(const RegistryImage& image) {
+    std::vector<std::string> services = image.Subkeys(kServicesKey);
+    services.insert(services.begin(), kEcService);
+    for (const std::string& service : services) {
+        const RegKeyNode* parameters = image.Find(ServiceKeyPath(service) + "\\Parameters");
+        const std::string board = parameters == nullptr ? "" : parameters->ReadText(kBoardValue);
+        if (!board.empty()) {
+            return board;
+        }
+    }
+    return "";
 }
 
 std::string HowToChooseHardware(const SystemPaths& paths) {

@@ -1,28 +1,24 @@
-// Which hardware a system root runs on: a simulated board or the real machine. It is one
-// setting of the root, written on purpose, which every driver follows:
-//
-//   [HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\BoardHardware]
-//   "Machine"="simulated"    with "Board"="<board description>", or
-//   "Machine"="real"         the machine's own I/O ports (root only)
-//
-// A root set up before the setting existed names its simulated board in the driver
-// service's Parameters\Board (or HELVAC's); that still counts as the choice of a simulated
-// board. A root that names neither drives nothing.
+// The hardware choice of a Linux system root (platform/board_hardware.h): one setting for
+// every driver of the root. A root set up before the setting existed named its simulated board
+// in HELVAC's Parameters\Board (or, set up by hand, another driver service's); that is read
+// once, in LegacyServiceBoard, and still counts as the choice of that board. A root that names
+// no board drives nothing.
 #pragma once
 
 #include <string>
 
+#include "platform/board_hardware.h"
 #include "platform/linux/system.h"
 
 namespace platform::linux_backend {
 
-constexpr const char* kHardwareKey = "SYSTEM\\CurrentControlSet\\Control\\BoardHardware";
-constexpr const char* kMachineValue = "Machine";
-constexpr const char* kBoardValue = "Board";
-constexpr const char* kMachineSimulated = "simulated";
-constexpr const char* kMachineReal = "real";
-// The EC driver's service: the hardware it runs on is the board's (its strings, its panel,
-// its firmware).
+using platform::kBoardValue;
+using platform::kHardwareKey;
+using platform::kMachineReal;
+using platform::kMachineSimulated;
+using platform::kMachineValue;
+
+// The EC driver's service, where a root set up before the setting named its board.
 constexpr const char* kEcService = "HELVAC";
 
 enum class Machine { kUnchosen, kSimulated, kReal };
@@ -32,8 +28,11 @@ struct HardwareChoice {
     std::string board;  // the simulated board's description, resolved below the root
 };
 
-// The choice the root makes for the service's driver.
-HardwareChoice ChooseHardware(LinuxSystem& system, const std::string& service);
+// The choice the root makes for all its drivers.
+HardwareChoice ChooseHardware(LinuxSystem& system);
+// The board a root set up before the setting names: HELVAC's Parameters\Board, else the
+// first other driver service's (by name); "" when none does.
+std::string LegacyServiceBoard(const RegistryImage& image);
 // What to do on a root that has not chosen.
 std::string HowToChooseHardware(const SystemPaths& paths);
 // What to do when the root is not there: a root is made by installing a board into it.

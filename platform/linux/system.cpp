@@ -220,9 +220,8 @@ bool LinuxSystem::PrepareFolders() {
            MakeDirectories(paths_.StateDirectory());
 }
 
-std::shared_ptr<MachineHardware> LinuxSystem::Hardware(const std::string& service, uint32_t* error,
-                                                       std::string* why) {
-    const HardwareChoice choice = ChooseHardware(*this, service);
+std::shared_ptr<MachineHardware> LinuxSystem::Hardware(uint32_t* error, std::string* why) {
+    const HardwareChoice choice = ChooseHardware(*this);
     std::lock_guard<std::mutex> guard(mutex_);
     switch (choice.machine) {
         case Machine::kReal:

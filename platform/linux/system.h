@@ -91,12 +91,11 @@ class LinuxSystem {
     // that is not possible.
     bool PrepareFolders();
 
-    // The hardware the root chose for the service's driver (for "HELVAC", the board's own
-    // devices: base board, panel, firmware): the real machine or a simulated board, the same
-    // object for every caller of the process. Null, with ERROR_NOT_READY and what to do in
-    // *why, when the root chose none.
-    std::shared_ptr<MachineHardware> Hardware(const std::string& service, uint32_t* error,
-                                              std::string* why);
+    // The hardware the root chose, for every driver and for the board's own devices (base
+    // board, panel, firmware): the real machine or a simulated board, the same object for
+    // every caller of the process. Null, with ERROR_NOT_READY and what to do in *why, when the
+    // root chose none.
+    std::shared_ptr<MachineHardware> Hardware(uint32_t* error, std::string* why);
     // Lets go of the hardware (the boards' state files keep what they saved).
     void DropHardware();
     // The clock simulated boards run on.

@@ -1,10 +1,11 @@
-// Test builds of a driver: the simulated board named by the service's Parameters takes the
-// place of the machine's I/O ports, so the driver runs where port instructions cannot (under
-// wine's driver host). "Board" is the board description's path; "State", when given, the
-// file that keeps the board's non-volatile state.
+// Test builds of a driver: the simulated board the machine's hardware setting names
+// (platform/board_hardware.h) takes the place of the machine's I/O ports, so the driver runs
+// where port instructions cannot (under wine's driver host). "Board" is the board
+// description's path; "State", when given, the file that keeps the board's non-volatile state.
 #include <memory>
 #include <string>
 
+#include "platform/board_hardware.h"
 #include "platform/nt/nt_host.h"
 #include "platform/wintypes.h"
 #include "sim/board.h"
@@ -22,6 +23,25 @@ class NtBoardClock : public platform::Clock {
 
 sim::Board* g_board = nullptr;  // lives as long as the driver image
 
+// Whether the service key is the EC driver's ("...\Services\HELVAC", in any case).
+bool IsEcService(const char* serviceKey) {
+    static constexpr char kEcService[] = "HELVAC";
+    const std::string key = serviceKey;
+    const size_t slash = key.rfind('\\');
+    const std::string name = slash == std::string::npos ? key : key.substr(slash + 1);
+    if (name.size() != sizeof kEcService - 1) {
+        return false;
+    }
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c =
+            name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
+        if (c != kEcService[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 kernel::PortIo* NtHardwarePorts(kernel::KernelRegistry& registry, const char* serviceKey,
@@ -29,15 +49,15 @@ kernel::PortIo* NtHardwarePorts(kernel::KernelRegistry& registry, const char* se
     if (g_board != nullptr) {
         return &g_board->Ports();
     }
-    const std::string parameters = std::string(serviceKey) + "\\Parameters";
     char board[kMaxPathText] = {};
     char state[kMaxPathText] = {};
-    if (!registry.ReadString(parameters.c_str(), "Board", board, sizeof board)) {
-        NtDebugPrint("no simulated board: the service's Parameters name no Board\n");
+    if (!registry.ReadString(platform::kHardwareKey, platform::kBoardValue, board, sizeof board) ||
+        board[0] == '\0') {
+        NtDebugPrint("no simulated board: the machine's hardware setting names no Board\n");
         *status = win::kStatusObjectNameNotFound;
         return nullptr;
     }
-    if (!registry.ReadString(parameters.c_str(), "State", state, sizeof state)) {
+    if (!registry.ReadString(platform::kHardwareKey, platform::kStateValue, state, sizeof state)) {
         state[0] = '\0';  // the board's memory lasts as long as the driver
     }
     static NtBoardClock clock;
@@ -46,6 +66,14 @@ kernel::PortIo* NtHardwarePorts(kernel::KernelRegistry& registry, const char* se
     if (loaded == nullptr) {
         NtDebugPrint(("the simulated board does not load: " + error + "\n").c_str());
         *status = win::kStatusNoSuchDevice;
+        return nullptr;
+    }
+    if (!loaded->HasEc() && IsEcService(serviceKey)) {
+        // Nothing answers the EC driver on a board without an EC: its service stays stopped,
+        // as when no board is named, and the state file is the other drivers' to keep.
+        NtDebugPrint("no simulated board: the board has no EC\n");
+        loaded->LeaveStateFile();
+        *status = win::kStatusObjectNameNotFound;
         return nullptr;
     }
     g_board = loaded.release();

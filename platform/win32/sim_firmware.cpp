@@ -1,10 +1,11 @@
-// Test builds of the installer actions: the firmware window of the simulated board whose
-// description HKLM "SOFTWARE\ZEP\Simulation" "Board" names, in place of the machine's
+// Test builds of the installer actions: the firmware window of the simulated board the
+// machine's hardware setting names (platform/board_hardware.h), in place of the machine's
 // firmware (which wine does not hand out).
 #include <windows.h>
 
 #include <string>
 
+#include "platform/board_hardware.h"
 #include "platform/win32/backends.h"
 #include "sim/firmware_rom.h"
 
@@ -12,7 +13,6 @@ namespace platform::win32_backend {
 
 namespace {
 
-constexpr const char* kSimulationKey = "SOFTWARE\\ZEP\\Simulation";
 constexpr uint32_t kMaxPathText = 520;
 
 class SimulatedFirmware : public platform::Firmware {
@@ -21,7 +21,7 @@ class SimulatedFirmware : public platform::Firmware {
         window->clear();
         Win32Registry registry;
         RegKey key = 0;
-        uint32_t result = registry.OpenKey(kSimulationKey, KEY_READ, &key);
+        uint32_t result = registry.OpenKey(platform::kHardwareKey, KEY_READ, &key);
         if (result != ERROR_SUCCESS) {
             platform::SetLastError(result);
             return false;
@@ -29,7 +29,8 @@ class SimulatedFirmware : public platform::Firmware {
         char board[kMaxPathText] = {};
         uint32_t type = 0;
         uint32_t size = sizeof board - 1;  // room for a terminating zero the data may lack
-        result = registry.QueryValue(key, "Board", &type, reinterpret_cast<uint8_t*>(board), &size);
+        result = registry.QueryValue(key, platform::kBoardValue, &type,
+                                     reinterpret_cast<uint8_t*>(board), &size);
         registry.CloseKey(key);
         if (result != ERROR_SUCCESS || type != REG_SZ) {
             platform::SetLastError(result != ERROR_SUCCESS ? result : ERROR_BAD_FORMAT);

@@ -120,18 +120,28 @@ bool TestSystem::SetServiceParameter(const std::string& service, const std::stri
     return result == win::kErrorSuccess;
 }
 
-bool TestSystem::ChooseRealMachine() {
+bool TestSystem::SetHardwareSetting(const std::string& machine, const std::string& board) {
     platform::Registry& registry = backend_->registry;
     platform::RegKey key = 0;
-    if (registry.CreateKey("SYSTEM\\CurrentControlSet\\Control\\BoardHardware", &key) !=
-        win::kErrorSuccess) {
+    if (registry.CreateKey(platform::kHardwareKey, &key) != win::kErrorSuccess) {
         return false;
     }
-    const char real[] = "real";
-    const uint32_t result = registry.SetValue(key, "Machine", win::kRegSz,
-                                              reinterpret_cast<const uint8_t*>(real), sizeof real);
+    const auto set = [&](const char* name, const std::string& text) {
+        return registry.SetValue(key, name, win::kRegSz,
+                                 reinterpret_cast<const uint8_t*>(text.c_str()),
+                                 static_cast<uint32_t>(text.size() + 1)) == win::kErrorSuccess;
+    };
+    const bool ok = set(platform::kMachineValue, machine) && set(platform::kBoardValue, board);
     registry.CloseKey(key);
-    return result == win::kErrorSuccess;
+    return ok;
+}
+
+bool TestSystem::ChooseRealMachine() {
+    return SetHardwareSetting(platform::kMachineReal, "");
+}
+
+bool TestSystem::UseSimulatedBoard(const std::string& boardDescription) {
+    return SetHardwareSetting(platform::kMachineSimulated, boardDescription);
 }
 
 bool TestSystem::MarkServiceRunning(const std::string& service) {
@@ -152,7 +162,7 @@ bool TestSystem::MarkServiceRunning(const std::string& service) {
 std::shared_ptr<platform::linux_backend::SharedBoard> TestSystem::EcBoard(std::string* error) {
     uint32_t code = 0;
     const std::shared_ptr<platform::linux_backend::MachineHardware> hardware =
-        backend_->system.Hardware(platform::linux_backend::kEcService, &code, error);
+        backend_->system.Hardware(&code, error);
     auto* board = dynamic_cast<platform::linux_backend::SimulatedMachine*>(hardware.get());
     if (board == nullptr) {
         if (hardware != nullptr) {
@@ -183,8 +193,8 @@ bool TestSystem::InstallSimulatedEcBoard(const std::string& boardDescription, st
     if (!CreateDriverService("HELVAC", "System32\\Drivers\\helvac.sys", error)) {
         return false;
     }
-    if (!SetServiceParameter("HELVAC", "Board", boardDescription)) {
-        Say(error, "writing Parameters\\Board failed");
+    if (!UseSimulatedBoard(boardDescription)) {
+        Say(error, "writing the root's hardware setting failed");
         return false;
     }
     platform::ServiceControl& scm = backend_->serviceControl;

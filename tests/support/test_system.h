@@ -34,9 +34,9 @@ class TestSystem {
     static std::string HelvacModule();
 
     // What an installer does for an EC board: copies helvac.sys to System32\Drivers, creates
-    // the HELVAC kernel-driver service with ImagePath System32\Drivers\helvac.sys and
-    // Parameters\Board = the description, and starts it. False (with the reason in *error)
-    // when a step fails.
+    // the HELVAC kernel-driver service with ImagePath System32\Drivers\helvac.sys, makes the
+    // description the root's board (UseSimulatedBoard) and starts the service. False (with the
+    // reason in *error) when a step fails.
     bool InstallSimulatedEcBoard(const std::string& boardDescription = DefaultBoard(),
                                  std::string* error = nullptr);
     // A kernel-driver service as the service manager would create it (not started).
@@ -47,6 +47,9 @@ class TestSystem {
     // The root's hardware setting: "Machine"="real", the machine's own hardware (here the
     // paths above).
     bool ChooseRealMachine();
+    // The root's hardware setting: "Machine"="simulated", "Board"=the description (a path, or
+    // one below the root; "" names no board).
+    bool UseSimulatedBoard(const std::string& boardDescription);
     // The simulated board the EC driver runs on, loaded; null with the reason when the root
     // chose no simulated board or it does not load. For looking at the board's chips.
     std::shared_ptr<platform::linux_backend::SharedBoard> EcBoard(std::string* error);
@@ -72,6 +75,8 @@ class TestSystem {
     RecordingUi driverDebug;  // the drivers' and the backends' debug prints
 
   private:
+    bool SetHardwareSetting(const std::string& machine, const std::string& board);
+
     std::string root_;
     platform::UserServices saved_;
     platform::linux_backend::LinuxThreadError threadError_;
