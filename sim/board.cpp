@@ -167,9 +167,13 @@ uint64_t Board::BoardClock::NowMs() {
     return layout.lastNowMs;
 }
 
+// One clock read serves the memory's size check and the request's time. Read before the lock
+// is taken, the time is early by the wait for the lock at most; the board's time never goes back.
 void Board::BeginRequest() {
-    memory_->lock();
-    clock_.NowMs();  // the request's time
+    const uint64_t now = clock_.SourceNowMs();
+    memory_->LockAt(now);
+    BoardMemoryLayout& layout = memory_->Layout();
+    layout.lastNowMs = std::max(layout.lastNowMs, now);
     requestThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     BringUpToTime();
 }

@@ -141,6 +141,8 @@ class Board {
         BoardClock(platform::Clock& clock, Board& board) : clock_(clock), board_(board) {}
         void SleepMs(uint32_t ms) override { clock_.SleepMs(ms); }
         uint64_t NowMs() override;
+        // The time of the clock under the board's, which may lag the board's own.
+        uint64_t SourceNowMs() { return clock_.NowMs(); }
 
       private:
         platform::Clock& clock_;

@@ -291,10 +291,13 @@ void LockShared(pthread_mutex_t* mutex) {
 // (microseconds, as much as a request), so it is made once per millisecond: a cut made since the
 // last check within the same millisecond, or while a request runs, is not caught by it.
 void BoardMemory::lock() {
+    LockAt(mapped_ ? clock_->NowMs() : 0);
+}
+
+void BoardMemory::LockAt(uint64_t now) {
 #ifndef _WIN32
     bool afresh = false;
     if (mapped_) {
-        const uint64_t now = clock_->NowMs();
         // A plain load first: most requests fall in a millisecond already checked.
         if (sizeCheckedMs_.load(std::memory_order_relaxed) != now &&
             sizeCheckedMs_.exchange(now, std::memory_order_relaxed) != now) {
@@ -302,6 +305,7 @@ void BoardMemory::lock() {
         }
     }
 #else
+    (void)now;  // no file to check
     const bool afresh = false;
 #endif
     LockShared(&layout_->lock);

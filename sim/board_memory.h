@@ -126,6 +126,8 @@ class BoardMemory {
     // hand is sized back and the board powered up afresh in it, rather than the process
     // killed at its next touch of the memory.
     void lock();
+    // lock() with the clock already read by the caller.
+    void LockAt(uint64_t nowMs);
     void unlock();
 
     // The request lock of a driver service, claimed for it on first use; null when every slot

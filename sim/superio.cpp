@@ -74,16 +74,6 @@ void Check(const SioPins& pins, StateCheck& check) {
     }
 }
 
-bool SioFaults::Answer() {
-    if (absent || accessesBeforeStall == 0) {
-        return false;
-    }
-    if (accessesBeforeStall > 0) {
-        --accessesBeforeStall;
-    }
-    return true;
-}
-
 void AttachedDevice::Claim(PortSpace& space, uint16_t first, uint16_t count) {
     if (space_ != nullptr && space_ != &space) {
         Detach();

@@ -42,7 +42,15 @@ struct SioFaults {
     int32_t accessesBeforeStall = -1;
 
     // Whether the chip hears this port access; counts it against the stall.
-    bool Answer();
+    bool Answer() {
+        if (absent || accessesBeforeStall == 0) {
+            return false;
+        }
+        if (accessesBeforeStall > 0) {
+            --accessesBeforeStall;
+        }
+        return true;
+    }
 };
 
 // A device that remembers the port space it claimed ports of, so that it can leave it.
