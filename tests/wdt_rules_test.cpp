@@ -19,6 +19,7 @@
 #include "tests/support/fake_ec_device.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/fakes.h"
+#include "tests/support/tolmar_family_fixture.h"
 #include "tests/support/trace_recorder.h"
 
 namespace {
@@ -97,12 +98,7 @@ class TolmarWatchdog {
     static constexpr const char* kTriggerName = "EApiWDogTriggerImplTolmar";
 
     TolmarWatchdog() {
-        board.tolmar.present = true;
-        board.tolmar.hwmBound = true;
-        board.tolmar.wdtBound = true;
-        board.tolmar.dioBound = true;
-        handle = board.router.Open(sarnok::kDevicePath, win::kGenericRead | win::kGenericWrite,
-                                   win::kFileShareRead, win::kOpenExisting);
+        handle = testing_support::OpenTolmarWithEveryFamily(board);
         Reset();
     }
     void Reset() {

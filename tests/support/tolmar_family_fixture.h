@@ -14,16 +14,22 @@
 
 namespace testing_support {
 
+// The TOLMAR device present on the fake platform with all three families bound; the handle of
+// it, opened for reading and writing.
+inline win::Handle OpenTolmarWithEveryFamily(FakePlatform& board) {
+    board.tolmar.present = true;
+    board.tolmar.hwmBound = true;
+    board.tolmar.wdtBound = true;
+    board.tolmar.dioBound = true;
+    return board.router.Open(sarnok::kDevicePath, win::kGenericRead | win::kGenericWrite,
+                             win::kFileShareRead, win::kOpenExisting);
+}
+
 class TolmarFamilyTest : public ::testing::Test {
   protected:
     void SetUp() override {
         VelmarResetState();
-        board.tolmar.present = true;
-        board.tolmar.hwmBound = true;
-        board.tolmar.wdtBound = true;
-        board.tolmar.dioBound = true;
-        handle = board.router.Open(sarnok::kDevicePath, win::kGenericRead | win::kGenericWrite,
-                                   win::kFileShareRead, win::kOpenExisting);
+        handle = OpenTolmarWithEveryFamily(board);
         Velmar().lib.tolmarHandle = handle;
     }
     void TearDown() override { VelmarResetState(); }
