@@ -63,8 +63,7 @@ void CheckSuperIo(const SuperIoStates& s, const SuperIoStates& p, uint64_t now, 
     Check(s.f81865.sio, p.f81865.sio, check);
     Check(s.f81865.watchdog, now, check);
     Check(s.f81865.pins, check);
-    check.Expect("ports setup",
-                 std::memcmp(&s.ports.ports, &p.ports.ports, sizeof s.ports.ports) == 0);
+    check.Expect("ports setup", s.ports.ports == p.ports.ports);
     Check(s.ports.watchdog, now, check);
     Check(s.ports.faults, check);
     Check(s.ports.pins, check);

@@ -30,6 +30,8 @@ struct PlainDioPort {
     uint16_t port = 0;
     uint8_t inputs = 0;          // bits that are inputs
     uint16_t directionPort = 0;  // non-zero: the inputs are the bits set in that port's latch
+
+    bool operator==(const PlainDioPort&) const = default;
 };
 
 struct PlainPortsSetup {
@@ -39,6 +41,9 @@ struct PlainPortsSetup {
     uint16_t stopPort = 0;
     uint16_t triggerPort = 0;
     PlainDioPort dio[kDioPorts] = {};
+
+    // Field by field: the byte between a port's fields holds whatever a copy left there.
+    bool operator==(const PlainPortsSetup&) const = default;
 };
 
 struct PlainPortsState {

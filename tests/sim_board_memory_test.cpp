@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -275,6 +276,24 @@ TEST_F(DamagedBoardMemory, GarbageInAChipStateIsNotTrusted) {
         ASSERT_TRUE(again->Write(0x0041, 30));
         ASSERT_TRUE(again->Write(0x0040, 1));
     }
+}
+
+// The bytes between a structure's fields hold whatever the copy that wrote it left there (one
+// compiler's copy leaves them zero, another's not): they are no part of the board's state.
+TEST_F(DamagedBoardMemory, BytesBetweenFieldsAreNoPartOfTheState) {
+    constexpr size_t kGap = offsetof(sim::PlainDioPort, inputs) + 1;
+    static_assert(offsetof(sim::PlainDioPort, directionPort) > kGap);
+    {
+        MemoryFile file(memory_);
+        ASSERT_TRUE(file.Complete());
+        for (sim::PlainDioPort& dio : file.Layout().superIo.ports.ports.dio) {
+            reinterpret_cast<uint8_t*>(&dio)[kGap] = 0xA5;
+        }
+        file.Save();
+    }
+    auto next = Process();
+    EXPECT_TRUE(next->board->MemoryDamage().empty()) << next->board->MemoryDamage();
+    EXPECT_EQ(next->Read(0x0040), 1);  // the watchdog left running runs on
 }
 
 // A process whose board's memory goes bad under it saves none of it: the state file keeps
